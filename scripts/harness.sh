@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs a command inside the private test world: a network and mount namespace with loopback only,
+# the API host names mapped to 127.0.0.1, the backup host's address on lo, a CA bundle that trusts
+# the test CA, Xvfb, and a wineserver on the build folder's own prefix under the Chinese locale.
+#   scripts/harness.sh BUILD_DIR COMMAND [ARGS...]
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+[ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR COMMAND [ARGS...]" >&2; exit 2; }
+[ "$(id -u)" = 0 ] || { echo "harness: must run as root (namespaces)" >&2; exit 2; }
+
+if [ -z "${VELKARO_IN_NAMESPACE:-}" ]; then
+    export VELKARO_IN_NAMESPACE=1
+    exec unshare --net --mount --fork -- "$0" "$@"
+fi
+
+build=$(cd "$1" && pwd)
+shift
+
+# --- network: loopback only --------------------------------------------------------------------
+mount --make-rprivate /
+ip link set lo up
+ip addr add 192.0.2.10/32 dev lo
+if ip route show | grep -q default; then
+    echo "harness: a default route exists inside the namespace; refusing to run" >&2
+    exit 3
+fi
+
+state="$build/harness"
+mkdir -p "$state" "$build/home"
+cat >"$state/hosts" <<HOSTS
+127.0.0.1 localhost
+::1 localhost
+127.0.0.1 api1.velkaro.example
+127.0.0.1 api2.velkaro.example
+HOSTS
+mount --bind "$state/hosts" /etc/hosts
+
+# WINE: crypt32 takes the host's CA bundle as the Windows trusted roots, so the test CA joins it here.
+cat /etc/ssl/certs/ca-certificates.crt >"$state/ca-bundle.crt"
+test_ca="$here/../devservice/certs/test-ca.pem"
+[ -f "$test_ca" ] && cat "$test_ca" >>"$state/ca-bundle.crt"
+mount --bind "$state/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
+
+# A private /tmp: X displays, their lock files and the wineserver sockets of concurrent runs never meet.
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+mkdir -p /tmp/.X11-unix
+chmod 1777 /tmp/.X11-unix
+
+export HOME="$build/home"
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export DISPLAY=:77
+unset WAYLAND_DISPLAY
+
+pids=()
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    for p in "${pids[@]}"; do kill "$p" >/dev/null 2>&1 || true; done
+    wait >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+    [ -S /tmp/.X11-unix/X77 ] && break
+    sleep 0.1
+done
+
+if [ ! -f "$WINEPREFIX/.velkaro-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    echo "harness: creating the Wine prefix" >&2
+    timeout 300 wineboot -i >"$state/wineboot.log" 2>&1
+    timeout 120 wineserver -w
+    # WINE: regedit reads a .reg file in the ANSI code page unless it is UTF-16 with a BOM.
+    iconv -f UTF-8 -t UTF-16 "$here/wine-prefix.reg" >"$state/prefix.reg"
+    timeout 120 wine regedit /S "$(winepath -w "$state/prefix.reg")" >>"$state/wineboot.log" 2>&1
+    timeout 120 wineserver -w
+    touch "$WINEPREFIX/.velkaro-ready"
+fi
+wineserver -p
+
+"$@"
