@@ -1,0 +1,24 @@
+#pragma once
+// Registry values and keys by wide names. Keys open in the process's own view; a value read that finds
+// nothing there looks once more in the 64-bit view.
+
+#include <windows.h>
+
+#include <string>
+
+// Reads valueName as text by the type the caller asks for (*type, not the stored one): REG_SZ the text up to its
+// first zero; REG_DWORD or REG_BINARY the first 32-bit word as signed decimal; REG_MULTI_SZ the characters as
+// stored; any other type leaves *out empty. False when the key cannot be opened or the value cannot be read;
+// a missing value is looked for again in the 64-bit view (a missing key is not).
+[[nodiscard]] bool ReadRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
+                                     const DWORD* type, std::wstring* out);
+
+// Sets valueName to size bytes of data of type *type, creating the key when it cannot be opened.
+[[nodiscard]] bool WriteRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
+                                      const DWORD* type, const void* data, DWORD size);
+
+// Deletes one value; true when it was deleted.
+[[nodiscard]] bool DeleteRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName);
+
+// Deletes the key with all its subkeys and values.
+[[nodiscard]] bool DeleteRegistryKey(HKEY root, const std::wstring& subKey);

@@ -1,0 +1,24 @@
+#include "foundation/SingleInstance.h"
+
+SECURITY_ATTRIBUTES* InitNullDaclSecurityAttributes(SECURITY_ATTRIBUTES* attributes, void* descriptorStorage) {
+    if (!attributes || !descriptorStorage)
+        return nullptr;
+    auto* descriptor = static_cast<PSECURITY_DESCRIPTOR>(descriptorStorage);
+    if (!InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION))
+        return nullptr;
+    if (!SetSecurityDescriptorDacl(descriptor, TRUE, nullptr, FALSE))
+        return nullptr;
+    attributes->nLength = sizeof(SECURITY_ATTRIBUTES);
+    attributes->lpSecurityDescriptor = descriptor;
+    attributes->bInheritHandle = TRUE;
+    return attributes;
+}
+
+void SingleInstanceSemaphore::Create(const std::string& name) {
+    alignas(void*) unsigned char descriptor[SECURITY_DESCRIPTOR_MIN_LENGTH];
+    SECURITY_ATTRIBUTES attributes{};
+    SECURITY_ATTRIBUTES* security = InitNullDaclSecurityAttributes(&attributes, descriptor);
+    HANDLE semaphore = CreateSemaphoreA(security, 1, 1, name.c_str());
+    lastError_ = GetLastError(); // before the old handle, if any, is closed
+    semaphore_.reset(semaphore);
+}

@@ -1,0 +1,82 @@
+#include "foundation/WriteLogFile.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <cwchar>
+
+void CWriteLogFile::SetLogFile(const std::wstring& path, int maxSizeKB) {
+    maxSizeBytes_ = static_cast<unsigned long long>(maxSizeKB < 0 ? 0 : maxSizeKB) * 1024u;
+    unsigned size = GetLogFileSize(path);
+    if (size == 0 || size > maxSizeBytes_)
+        DeleteFileW(path.c_str()); // a missing file reads as 0; deleting it then does nothing
+    path_ = path;
+}
+
+unsigned CWriteLogFile::GetLogFileSize(const std::wstring& path) noexcept {
+    CMutexLockGuard guard(&lock_);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return data.nFileSizeHigh != 0 ? UINT_MAX : data.nFileSizeLow;
+}
+
+void CWriteLogFile::Log(const wchar_t* sourceFile, int line, const wchar_t* format, ...) noexcept {
+    va_list args;
+    va_start(args, format);
+    LogV(sourceFile, line, format, args);
+    va_end(args);
+}
+
+void CWriteLogFile::LogV(const wchar_t* sourceFile, int line, const wchar_t* format, va_list args) noexcept {
+    // The MS formatter, not the C99 one: callers write "%s" for wide strings. Given a count it never writes past
+    // it, but leaves a cut message unterminated, hence the terminator of our own in the last slot.
+    wchar_t message[MaxMessageChars + 1];
+    message[0] = L'\0';
+    if (format)
+        _vsnwprintf(message, MaxMessageChars, format, args);
+    message[MaxMessageChars] = L'\0';
+    WriteEntry(sourceFile, line, message, wcslen(message));
+}
+
+void CWriteLogFile::LogRaw(const wchar_t* sourceFile, int line, const wchar_t* text) noexcept {
+    WriteEntry(sourceFile, line, text ? text : L"", text ? wcslen(text) : 0);
+}
+
+void CWriteLogFile::WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept {
+    CMutexLockGuard guard(&lock_);
+    try {
+        if (GetLogFileSize(path_) > maxSizeBytes_)
+            DeleteFileW(path_.c_str());
+
+        // Others may read or delete the file between entries; they may not hold it open against us, so share all.
+        UniqueKernelHandle file(CreateFileW(path_.c_str(), FILE_APPEND_DATA,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return; // the entry is lost; a log has nowhere to report that
+        const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        wchar_t stamp[48];
+        std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"[%04d-%02d-%02d %02d:%02d:%02d][", now.wYear, now.wMonth,
+                      now.wDay, now.wHour, now.wMinute, now.wSecond);
+        wchar_t lineText[24];
+        std::swprintf(lineText, sizeof lineText / sizeof lineText[0], L" %d]", line);
+
+        std::wstring entry;
+        if (created)
+            entry += L'\xFEFF'; // written little-endian: FF FE
+        entry += stamp;
+        entry += sourceFile ? sourceFile : L"";
+        entry += lineText;
+        entry.append(message, length);
+        entry += L"\r\n";
+
+        DWORD written = 0;
+        WriteFile(file.get(), entry.data(), static_cast<DWORD>(entry.size() * sizeof(wchar_t)), &written, nullptr);
+    } catch (...) {
+        // Out of memory for the entry: it is dropped; logging must never take its caller down.
+    }
+}

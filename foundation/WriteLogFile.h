@@ -1,0 +1,43 @@
+#pragma once
+// The diagnostic log: a UTF-16LE text file with one line per entry, written from any thread.
+
+#include "foundation/MutexLock.h"
+
+#include <cstdarg>
+#include <string>
+
+// Each entry reads "[YYYY-MM-DD hh:mm:ss][source line]message\r\n" in local time. The file is opened and closed
+// for every entry, so others may read, move or delete it between entries; a file created by a write starts with
+// the byte-order mark FF FE. Past its size limit the file is deleted before the next entry and starts again.
+class CWriteLogFile {
+public:
+    // Longest message Log formats, in characters; longer ones are cut.
+    static constexpr int MaxMessageChars = 10239;
+
+    CWriteLogFile() = default;
+    virtual ~CWriteLogFile() = default;
+    CWriteLogFile(const CWriteLogFile&) = delete;
+    CWriteLogFile& operator=(const CWriteLogFile&) = delete;
+
+    // Sets the file and its limit; an empty file, or one already over the limit, is deleted now. Called once,
+    // before other threads exist. A negative limit counts as 0.
+    void SetLogFile(const std::wstring& path, int maxSizeKB);
+
+    // Size of the file at path in bytes; 0 when it is missing or unreadable, UINT_MAX beyond 4 GB.
+    unsigned GetLogFileSize(const std::wstring& path) noexcept;
+
+    // Formats printf-style (MS conventions: "%s" takes a wide string) and writes one entry; a message longer than
+    // MaxMessageChars is cut to that length.
+    void Log(const wchar_t* sourceFile, int line, const wchar_t* format, ...) noexcept;
+    void LogV(const wchar_t* sourceFile, int line, const wchar_t* format, va_list args) noexcept;
+
+    // Writes one entry whose message is text as it is, of any length, with no formatting.
+    void LogRaw(const wchar_t* sourceFile, int line, const wchar_t* text) noexcept;
+
+private:
+    void WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept;
+
+    std::wstring path_;
+    unsigned long long maxSizeBytes_ = 0;
+    CMutexLock lock_; // survives a worker killed mid-entry, which would otherwise stall every later entry
+};

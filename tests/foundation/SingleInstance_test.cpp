@@ -1,0 +1,93 @@
+// The single-instance semaphore seen from a second process: this test program started again as a child.
+#include "foundation/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr DWORD ChildFoundIt = 10;
+constexpr DWORD ChildCreatedIt = 11;
+constexpr DWORD ChildFailed = 12;
+const wchar_t NameVariable[] = L"VELKARO_TEST_SEMAPHORE";
+
+// Runs this program again with only the child test, which creates the named semaphore and answers by exit code.
+DWORD AskChild(const std::string& name) {
+    SetEnvironmentVariableW(NameVariable, std::wstring(name.begin(), name.end()).c_str());
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=single_instance_child.DISABLED_creates_the_semaphore_named_by_its_parent";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return ChildFailed + 100;
+    UniqueKernelHandle processHandle(process.hProcess);
+    UniqueKernelHandle threadHandle(process.hThread);
+    DWORD code = ChildFailed + 200;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 1);
+    SetEnvironmentVariableW(NameVariable, nullptr);
+    return code;
+}
+
+std::string UniqueName() {
+    return "Global\\_VELKARO_TEST_SingleInstance_" + std::to_string(GetCurrentProcessId()) + "_" +
+           std::to_string(GetTickCount());
+}
+
+TEST(single_instance, a_second_process_sees_the_semaphore_until_the_first_closes_it) {
+    const std::string name = UniqueName();
+    SingleInstanceSemaphore first;
+    first.Create(name);
+    EXPECT_FALSE(first.AlreadyExists());
+
+    EXPECT_EQ(AskChild(name), ChildFoundIt);
+
+    first.Close();
+    EXPECT_EQ(AskChild(name), ChildCreatedIt);
+}
+
+TEST(single_instance, a_failed_creation_is_not_taken_for_a_running_copy) {
+    SingleInstanceSemaphore bad;
+    bad.Create("Global\\no\\such\\folder\\name"); // backslashes after the namespace: no such object directory
+    EXPECT_FALSE(bad.AlreadyExists());
+    bad.Close();
+    bad.Close();
+}
+
+TEST(single_instance, null_dacl_attributes_grant_everyone_and_inherit) {
+    alignas(void*) unsigned char storage[SECURITY_DESCRIPTOR_MIN_LENGTH];
+    SECURITY_ATTRIBUTES attributes{};
+    ASSERT_EQ(InitNullDaclSecurityAttributes(&attributes, storage), &attributes);
+    EXPECT_EQ(attributes.nLength, sizeof(SECURITY_ATTRIBUTES));
+    EXPECT_EQ(attributes.lpSecurityDescriptor, storage);
+    EXPECT_TRUE(attributes.bInheritHandle);
+    BOOL present = FALSE;
+    BOOL defaulted = TRUE;
+    PACL dacl = reinterpret_cast<PACL>(1);
+    ASSERT_TRUE(GetSecurityDescriptorDacl(storage, &present, &dacl, &defaulted));
+    EXPECT_TRUE(present);
+    EXPECT_EQ(dacl, nullptr);
+    EXPECT_FALSE(defaulted);
+
+    EXPECT_EQ(InitNullDaclSecurityAttributes(nullptr, storage), nullptr);
+    EXPECT_EQ(InitNullDaclSecurityAttributes(&attributes, nullptr), nullptr);
+}
+
+TEST(single_instance_child, DISABLED_creates_the_semaphore_named_by_its_parent) {
+    const char* name = std::getenv("VELKARO_TEST_SEMAPHORE");
+    if (!name)
+        ExitProcess(ChildFailed);
+    SingleInstanceSemaphore semaphore;
+    semaphore.Create(name);
+    ExitProcess(semaphore.AlreadyExists() ? ChildFoundIt : ChildCreatedIt);
+}
+
+} // namespace
