@@ -1,0 +1,65 @@
+#pragma once
+// One HTTP or HTTPS transfer over libcurl: the API requests (form POSTs with the request header block) and the
+// downloads (GETs streamed into a file). Built on the stack for each transfer and used by one thread.
+
+#include "foundation/UniqueHandle.h"
+
+#include <curl/curl.h>
+
+#include <string>
+
+class HttpClient {
+public:
+    // Method numbers of Request and Perform; any other number behaves as kPost.
+    static constexpr int kPost = 0;
+    static constexpr int kGet = 1;
+    static constexpr int kPatch = 3;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Creates the handle with the fixed options: the server's certificate and host name are verified against
+    // the Windows trusted roots, redirects are followed, 30 s to connect and 30 s in all. False when libcurl
+    // cannot make a handle.
+    bool Init();
+    // Total and connect time-outs in seconds (signals are never used); always true.
+    bool SetTimeouts(int totalSeconds, int connectSeconds);
+    // The body of the next POST; libcurl keeps the pointer, so the caller keeps the text alive and unchanged until
+    // the transfer has ended. An empty body sets nothing.
+    void SetPostData(const char* body);
+
+    // The transfer as a whole: url ("http://" is put in front when it names no scheme), a method number, the
+    // response body (or libcurl's description of the failure) into *text, extra header lines separated by CR,
+    // LF or ";", and a file that receives the body as it arrives (empty: none; deleted first). Returns the HTTP
+    // status, 0 when none arrived.
+    int Request(const std::string& url, int method, std::string* text, const char* extraHeaders,
+                const std::wstring& downloadPath);
+    // One transfer with the fixed and extra header lines; true when libcurl reports success.
+    bool Perform(const char* url, int method, const char* extraHeaders);
+    // The HTTP status of the last transfer; 0 when there is none.
+    int GetResponseCode();
+    // Frees the handle; harmless when there is none.
+    void Cleanup();
+    // True when the last transfer ran to its end (the status alone cannot tell a cut-off download).
+    bool LastTransferCompleted() const { return lastTransferCompleted_; }
+
+    // Creates a folder and its missing parents.
+    static bool MakeDirs(const std::wstring& dir);
+
+    // libcurl's callbacks; every chunk is accepted unless the download file cannot take it.
+    static size_t WriteCallback(char* data, size_t size, size_t count, void* client) noexcept;
+    static size_t HeaderCallback(char* data, size_t size, size_t count, void* headers) noexcept;
+
+private:
+    bool AppendToDownload(const char* data, size_t size);
+
+    std::string responseHeaders_;
+    std::string responseBody_;
+    UniqueNullHandle<CURL*, &curl_easy_cleanup> handle_;
+    std::string lastError_;
+    std::wstring downloadPath_;
+    UniqueKernelHandle downloadFile_;
+    bool lastTransferCompleted_ = false;
+};

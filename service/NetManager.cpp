@@ -1,0 +1,491 @@
+#include "service/NetManager.h"
+
+#include "foundation/Base64.h"
+#include "foundation/Download.h"
+#include "foundation/FileUtil.h"
+#include "foundation/Log.h"
+#include "foundation/Md5.h"
+#include "foundation/StringUtil.h"
+#include "service/ApiHosts.h"
+#include "service/HttpClient.h"
+
+#include <ctime>
+#include <deque>
+
+namespace {
+
+// A body that is not JSON becomes the error text the user sees and a log line: an error page is worth showing,
+// a runaway body is cut.
+constexpr size_t kMaxShownBodyBytes = 2048;
+
+std::wstring TransferErrorText(const std::string& transferText) {
+    if (transferText.empty())
+        return L"接口访问失败";
+    return Utf8ToWide(transferText.substr(0, kMaxShownBodyBytes));
+}
+
+void LogTransferText(const std::string& transferText) {
+    VLOG_RAW(Utf8ToWide(transferText.substr(0, kMaxShownBodyBytes)).c_str());
+}
+
+// The failure text of a request that did not succeed; *code receives the reply's code when it was read.
+std::wstring StandardErrorText(const DecodedReply& reply, const std::string& transferText, int* code) {
+    if (reply.codeRead)
+        *code = reply.code;
+    switch (reply.kind) {
+    case ReplyKind::NotJson:
+        return TransferErrorText(transferText);
+    case ReplyKind::Refused:
+        return Utf8ToWide(reply.message);
+    default:
+        return L"数据解析异常";
+    }
+}
+
+std::string Decimal(long long value) {
+    return std::to_string(value);
+}
+
+bool IsMd5Text(const std::string& text) {
+    if (text.size() != 32)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+// The folder the core-info files live in: the temporary folder, else the program's folder.
+std::wstring CoreFileFolder() {
+    wchar_t folder[1022] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"TEMP", folder, 1022);
+    if (length == 0 || length >= 1022)
+        return GetModuleDirectory(nullptr);
+    return folder;
+}
+
+struct ConfigPayload {
+    int pingInterval = 0;
+    std::wstring qq;
+    int serverTime = 0;
+    std::wstring notice;
+    std::string outerIp;
+    ServerConfig config;
+};
+
+bool DecodeConfig(const Json::Value& root, ConfigPayload* out) {
+    Json::Value payload;
+    std::string qq, ipInfo, notice, process;
+    long serverTime = 0;
+    ServerConfig& config = out->config;
+    if (!DecryptPayload(root, &payload) || !ReadDecimal(payload, "pingtime", &out->pingInterval) ||
+        !ReadText(payload, "qq", &qq) || !ReadDecimal(payload, "timestamp", &serverTime) ||
+        !ReadText(payload, "ipinfo", &ipInfo) || !ReadText(payload, "notice", &notice) ||
+        !ReadText(payload, "outerip", &out->outerIp) || !ReadDecimal(payload, "server_id", &config.serverId) ||
+        !ReadText(payload, "process", &process) || !ReadText(payload, "process_sign", &config.processSign) ||
+        !ReadText(payload, "process_md5", &config.processMd5) || !ReadText(payload, "acl_url", &config.aclUrl) ||
+        !ReadText(payload, "acl_md5", &config.aclMd5) || !ReadText(payload, "route_url", &config.routeUrl) ||
+        !ReadText(payload, "route_md5", &config.routeMd5))
+        return false;
+    out->qq = Utf8ToWide(qq);
+    out->serverTime = static_cast<int>(serverTime);
+    out->notice = Utf8ToWide(notice);
+    config.processList = Utf8ToWide(process);
+    return true;
+}
+
+bool DecodeLines(const Json::Value& root, std::deque<LineItem>* out) {
+    Json::Value payload;
+    if (!DecryptPayload(root, &payload))
+        return false;
+    const Json::Value& list = payload["line_list"];
+    if (list.isNull())
+        return true;
+    if (!list.isArray())
+        return false;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& entry = list[i];
+        LineItem item;
+        std::string name, englishName, modes;
+        if (!entry.isObject() || !ReadDecimal(entry, "line_id", &item.lineId) ||
+            !ReadDecimal(entry, "ping", &item.ping) || !ReadText(entry, "name", &name) ||
+            !ReadText(entry, "en_name", &englishName) || !ReadText(entry, "modes", &modes))
+            return false;
+        item.name = Utf8ToWide(name);
+        item.englishName = Utf8ToWide(englishName);
+        // A line offered in both modes is listed twice, mode 1 first, whatever the order in the text.
+        for (const int mode : {1, 2}) {
+            if (modes.find(static_cast<char>('0' + mode)) != std::string::npos) {
+                item.mode = mode;
+                out->push_back(item);
+            }
+        }
+    }
+    return true;
+}
+
+bool DecodeLineInfo(const Json::Value& root, LineInfo* out) {
+    Json::Value payload;
+    return DecryptPayload(root, &payload) && ReadDecimal(payload, "dedicated_id", &out->dedicatedId) &&
+           ReadDecimal(payload, "entrance_id", &out->entranceId) && ReadDecimal(payload, "export_id", &out->exportId) &&
+           ReadDecimal(payload, "port", &out->port) && ReadText(payload, "entrance_ip", &out->entranceIp) &&
+           ReadText(payload, "username", &out->userName) && ReadText(payload, "password", &out->password);
+}
+
+// Messages of the core-info file check, for the ACL pair (0) and the route pair (1).
+const wchar_t* const kCoreFileNotReturned[] = {L"模式一核心信息未从服务端返回[%s][%s]",
+                                               L"模式二核心信息未从服务端返回[%s][%s]"};
+const wchar_t* const kCoreFileDownloadFailed[] = {L"模式一核心信息下载失败[%s][%s]", L"模式二核心信息下载失败[%s][%s]"};
+const wchar_t* const kCoreFileMismatch[] = {L"模式一核心信息不匹配，已删除[%s][%s]",
+                                            L"模式二核心信息不匹配，已删除[%s][%s]"};
+
+} // namespace
+
+NetManager::NetManager(CDataManager& data, Clock& clock, int transferTimeoutSeconds)
+    : data_(data), clock_(clock), transferTimeoutSeconds_(transferTimeoutSeconds) {}
+
+void NetManager::SetServerTimeSink(ServerTimeSink sink) {
+    serverTimeSink_ = sink;
+}
+
+std::string NetManager::GetTimestamp() const {
+    return Decimal(static_cast<long long>(std::time(nullptr)));
+}
+
+NetManager::Exchange NetManager::Run(const char* path, const std::vector<FormParam>& params, const char* givenHost) {
+    const SignedForm form = BuildSignedForm(params);
+    const std::string headers = data_.BuildRequestHeaders();
+    std::string base;
+    if (givenHost != nullptr) {
+        base = givenHost;
+    } else {
+        // The start-up thread chooses the host before the windows can ask for anything that needs it.
+        while ((base = data_.GetApiBaseUrl()).empty())
+            clock_.SleepMs(kHostWaitStepMs);
+    }
+
+    Exchange exchange;
+    HttpClient client;
+    client.Init();
+    client.SetTimeouts(transferTimeoutSeconds_, transferTimeoutSeconds_);
+    client.SetPostData(form.body.c_str());
+    const int status = client.Request(base + path, HttpClient::kPost, &exchange.transferText, headers.c_str(), L"");
+    if (status < 200 || status > 300 || exchange.transferText.empty()) {
+        clock_.SleepMs(kResendDelayMs);
+        LogTransferText(exchange.transferText);
+        // The probe of a host has no chosen hosts yet to fall back on: its resend goes to the backup host itself.
+        const std::string backup = givenHost != nullptr ? ApiHostUrl(kBackupHostIndex) : data_.GetBackupBaseUrl();
+        client.SetPostData(form.body.c_str());
+        client.Request(backup + path, HttpClient::kPost, &exchange.transferText, headers.c_str(), L"");
+        exchange.resent = true;
+    }
+    client.Cleanup();
+    exchange.reply = DecodeReply(exchange.transferText);
+    return exchange;
+}
+
+template <typename Accept>
+bool NetManager::RunStandard(const char* path, const std::vector<FormParam>& params, int* code, std::wstring* error,
+                             Accept accept) {
+    const Exchange exchange = Run(path, params);
+    if (exchange.reply.kind == ReplyKind::Success && accept(exchange.reply.root)) {
+        *code = exchange.reply.code;
+        return true;
+    }
+    *error = StandardErrorText(exchange.reply, exchange.transferText, code);
+    VLOG_RAW(error->c_str());
+    return false;
+}
+
+bool NetManager::Index(const char* host, bool* backupAnswered) {
+    const Exchange exchange = Run("/Speed/Index/index", {Timestamp()}, host != nullptr ? host : "");
+    Json::Value payload;
+    if (exchange.reply.kind == ReplyKind::Success && DecryptPayload(exchange.reply.root, &payload)) {
+        if (backupAnswered != nullptr)
+            *backupAnswered = exchange.resent;
+        return true;
+    }
+    if (exchange.reply.kind == ReplyKind::Refused)
+        VLOG_RAW(Utf8ToWide(exchange.reply.message).c_str());
+    else if (exchange.reply.kind == ReplyKind::NotJson)
+        VLOG_RAW(L"接口访问失败");
+    else
+        VLOG_RAW(L"解析异常");
+    LogTransferText(exchange.transferText);
+    return false;
+}
+
+int NetManager::ProbeApiHosts(int firstIndex) {
+    int index = firstIndex;
+    for (int attempt = 0; attempt < kApiHostCount; ++attempt, ++index) {
+        if (index < 1 || index > kApiHostCount)
+            index = 1;
+        bool backupAnswered = false;
+        if (Index(ApiHostUrl(index), &backupAnswered))
+            return backupAnswered ? kBackupHostIndex : index;
+    }
+    return 0;
+}
+
+bool NetManager::CheckVersion(int* code, std::string* offer) {
+    const Exchange exchange = Run("/Speed/Config/checkVersion", {Timestamp()});
+    if (exchange.reply.codeRead)
+        *code = exchange.reply.code;
+    if (exchange.reply.kind == ReplyKind::Success && DecryptDataText(exchange.reply.root, offer))
+        return true;
+    offer->clear();
+    LogTransferText(exchange.transferText);
+    return false;
+}
+
+bool NetManager::GetConfig() {
+    const Exchange exchange = Run("/Speed/Config/getConfig", {Timestamp()});
+    ConfigPayload config;
+    if (exchange.reply.kind != ReplyKind::Success || !DecodeConfig(exchange.reply.root, &config)) {
+        // A refusal without a message is the one failure that leaves no trace.
+        if (exchange.reply.kind != ReplyKind::Refused || !exchange.reply.message.empty())
+            LogTransferText(exchange.transferText);
+        return false;
+    }
+    data_.SetPingInterval(config.pingInterval);
+    data_.SetServiceQQ(config.qq);
+    if (const ServerTimeSink sink = serverTimeSink_)
+        sink(&config.serverTime);
+    data_.SetNotice(config.notice);
+    data_.SetOuterIp(config.outerIp);
+    ServerConfig& server = config.config;
+    CheckCoreFile(0, server.aclUrl, server.aclMd5, &server.aclPath);
+    CheckCoreFile(1, server.routeUrl, server.routeMd5, &server.routePath);
+    data_.SetServerConfig(server);
+    return true;
+}
+
+void NetManager::CheckCoreFile(int pair, const std::string& url, const std::string& md5, std::wstring* path) {
+    path->clear();
+    const std::wstring urlText = Utf8ToWide(url);
+    const std::wstring md5Text = Utf8ToWide(md5);
+    // The file is named by its MD5: anything but 32 hex digits could name a path outside the folder.
+    if (url.empty() || !IsMd5Text(md5)) {
+        VLOG(kCoreFileNotReturned[pair], urlText.c_str(), md5Text.c_str());
+        return;
+    }
+    const std::wstring file = CoreFileFolder() + L"\\" + md5Text;
+    CMd5A md5Of;
+    if (md5Of.GetFileMd5(file) == md5) {
+        *path = file;
+        return;
+    }
+    ::DeleteFileW(file.c_str());
+    if (!DownloadToFile(url.c_str(), file.c_str(), true)) {
+        VLOG(kCoreFileDownloadFailed[pair], urlText.c_str(), md5Text.c_str());
+        return;
+    }
+    if (md5Of.GetFileMd5(file) == md5) {
+        *path = file;
+        return;
+    }
+    VLOG(kCoreFileMismatch[pair], urlText.c_str(), md5Text.c_str());
+    ::DeleteFileW(file.c_str());
+}
+
+bool NetManager::SignIn(const char* path, int* code, std::wstring* error, const std::string& userName,
+                        const std::string& password) {
+    std::string token;
+    const bool signedIn = RunStandard(path, {{"password", password}, Timestamp(), {"username", userName}}, code, error,
+                                      [&token](const Json::Value& root) {
+                                          Json::Value payload;
+                                          return DecryptPayload(root, &payload) && ReadText(payload, "token", &token);
+                                      });
+    if (!signedIn)
+        return false;
+    data_.SaveUserName(Utf8ToWide(userName).c_str());
+    data_.SavePassword(Utf8ToWide(password).c_str());
+    data_.SetToken(token);
+    const std::wstring machineKey = CDataManager::ComputeMachineKey();
+    data_.SetMachineKey(WideToUtf8(machineKey));
+    data_.SaveEncryptedValue(AnsiToWide(token).c_str(), machineKey);
+    return true;
+}
+
+bool NetManager::Register(int* code, std::wstring* error, const std::string& userName, const std::string& password) {
+    return SignIn("/Speed/User/register", code, error, userName, password);
+}
+
+bool NetManager::Login(int* code, std::wstring* error, const std::string& userName, const std::string& password) {
+    return SignIn("/Speed/User/login", code, error, userName, password);
+}
+
+bool NetManager::GetUser(int* code, std::wstring* error) {
+    int userId = 0;
+    std::string userName, nickname;
+    if (!RunStandard("/Speed/User/getUser", {{"token", data_.GetToken()}, Timestamp()}, code, error,
+                     [&](const Json::Value& root) {
+                         Json::Value payload;
+                         return DecryptPayload(root, &payload) && ReadDecimal(payload, "user_id", &userId) &&
+                                ReadText(payload, "username", &userName) && ReadText(payload, "nickname", &nickname);
+                     }))
+        return false;
+    data_.SetUserInfo(userId, Utf8ToWide(userName), Utf8ToWide(nickname));
+    return true;
+}
+
+bool NetManager::SetPassword(int* code, std::wstring* error, const std::wstring& newPassword) {
+    if (!RunStandard("/Speed/User/setPassword",
+                     {{"password", WideToUtf8(newPassword)}, {"token", data_.GetToken()}, Timestamp()}, code, error,
+                     [](const Json::Value&) { return true; }))
+        return false;
+    data_.SavePassword(newPassword.c_str());
+    return true;
+}
+
+bool NetManager::GetServerTime(int* code, std::wstring* error) {
+    long remaining = 0;
+    long expiry = 0;
+    if (!RunStandard("/Speed/User/getServerTime", {{"token", data_.GetToken()}, Timestamp()}, code, error,
+                     [&](const Json::Value& root) {
+                         Json::Value payload;
+                         return DecryptPayload(root, &payload) && ReadDecimal(payload, "lefttime_stamp", &remaining) &&
+                                ReadDecimal(payload, "server_expire_time", &expiry);
+                     }))
+        return false;
+    data_.SetRemainingTime(static_cast<int>(remaining));
+    return true;
+}
+
+bool NetManager::ExtendToken(int* code, std::wstring* error) {
+    return RunStandard("/Speed/User/extendToken", {{"token", data_.GetToken()}, Timestamp()}, code, error,
+                       [](const Json::Value&) { return true; });
+}
+
+bool NetManager::PayCard(int* code, std::wstring* error, const std::wstring& cardCode) {
+    return RunStandard("/Speed/Recharge/payCard",
+                       {{"card_code", WideToUtf8(cardCode)}, {"token", data_.GetToken()}, Timestamp()}, code, error,
+                       [](const Json::Value&) { return true; });
+}
+
+bool NetManager::GetLines(int* code, std::wstring* error) {
+    ServerConfig config;
+    const int serverId = data_.GetServerConfig(&config) ? config.serverId : 0;
+    std::deque<LineItem> lines;
+    if (!RunStandard("/Speed/Server/getLines",
+                     {{"server_id", Decimal(serverId)}, {"token", data_.GetToken()}, Timestamp()}, code, error,
+                     [&lines](const Json::Value& root) { return DecodeLines(root, &lines); }))
+        return false;
+    data_.SetLineList(std::move(lines));
+    return true;
+}
+
+bool NetManager::GetLineInfo(int* code, std::wstring* error, const int& lineId, const int& mode, LineInfo* out) {
+    LineInfo info;
+    if (!RunStandard("/Speed/Server/getLineInfo",
+                     {{"line_id", Decimal(lineId)}, {"mode", Decimal(mode)}, {"token", data_.GetToken()}, Timestamp()},
+                     code, error, [&info](const Json::Value& root) { return DecodeLineInfo(root, &info); }))
+        return false;
+    *out = info;
+    data_.SetLineInfo(info);
+    return true;
+}
+
+void NetManager::SuccessUp(const int& lineId) {
+    data_.GetClientUuid(); // builds the fingerprint when no request has done so yet
+    int code = 0;
+    std::wstring error;
+    (void)RunStandard("/Speed/Server/successUp",
+                      {{"clinet_info", data_.GetDeviceFingerprint()},
+                       {"line_id", Decimal(lineId)},
+                       {"token", data_.GetToken()},
+                       Timestamp()},
+                      &code, &error, [](const Json::Value&) { return true; });
+    // The first heartbeat starts the watch on the service's silence as soon as the acceleration runs.
+    (void)PingLink(&code, &error);
+}
+
+bool NetManager::EndUp(const int& lineId, const int& /*reason*/, const int& speedTimes, const int& netflow) {
+    int code = 0;
+    std::wstring error;
+    return RunStandard("/Speed/Server/endUp",
+                       {{"line_id", Decimal(lineId)},
+                        {"netflow", Decimal(netflow)},
+                        {"speed_times", Decimal(speedTimes)},
+                        {"token", data_.GetToken()},
+                        Timestamp()},
+                       &code, &error, [](const Json::Value&) { return true; });
+}
+
+bool NetManager::SignMd5Log(const std::string& processList, int* code, std::wstring* error) {
+    const Exchange exchange = Run(
+        "/Speed/Server/signMd5Log",
+        {{"process_list", Base64EncodeString(processList.data(), static_cast<int>(processList.size()))}, Timestamp()});
+    if (exchange.reply.codeRead)
+        *code = exchange.reply.code;
+    if (exchange.reply.kind == ReplyKind::Success)
+        return true;
+    if (exchange.reply.kind == ReplyKind::Refused) {
+        *error = Utf8ToWide(exchange.reply.message);
+        VLOG(L"[%d][%s]", exchange.reply.code, error->c_str());
+        return false;
+    }
+    *error = TransferErrorText(exchange.transferText);
+    VLOG_RAW(error->c_str());
+    return false;
+}
+
+bool NetManager::PingLink(int* code, std::wstring* error) {
+    LineInfo line;
+    data_.GetLineInfo(&line);
+    int64_t first = 0;
+    int64_t second = 0;
+    const int64_t netflow = data_.GetTrafficKB(&first, &second);
+    const int64_t start = data_.GetAccelStartTime();
+    const long long elapsed = start == 0 ? 0 : static_cast<long long>(std::time(nullptr)) - start;
+    const Exchange exchange = Run("/Speed/Server/pingLink", {{"account", line.userName},
+                                                             {"dedicated_id", Decimal(line.dedicatedId)},
+                                                             {"entrance_id", Decimal(line.entranceId)},
+                                                             {"export_id", Decimal(line.exportId)},
+                                                             {"line_id", Decimal(data_.GetAccelLine())},
+                                                             {"line_port", Decimal(line.port)},
+                                                             {"mode", Decimal(data_.GetAccelMode())},
+                                                             {"netflow", Decimal(netflow)},
+                                                             {"speed_times", Decimal(elapsed)},
+                                                             {"token", data_.GetToken()},
+                                                             Timestamp()});
+    const DecodedReply& reply = exchange.reply;
+    if (reply.codeRead) {
+        // Any readable answer, a refusal too, shows the service is there.
+        pingFailures_ = 0;
+        lastResponseTick_ = static_cast<DWORD>(clock_.NowMs());
+        if (reply.kind == ReplyKind::Success) {
+            *code = reply.code;
+            return true;
+        }
+        if (reply.kind == ReplyKind::Refused) {
+            *code = reply.code;
+            *error = Utf8ToWide(reply.message);
+            VLOG_RAW(error->c_str());
+            return false;
+        }
+    }
+    *error = reply.kind == ReplyKind::NotJson ? TransferErrorText(exchange.transferText) : L"数据解析异常";
+    if (++pingFailures_ <= kToleratedPingFailures) {
+        VLOG_RAW(error->c_str());
+        *code = API_CODE_SUCCESS;
+        return true;
+    }
+    *code = 0;
+    *error = L"与服务器断开连接";
+    VLOG_RAW(error->c_str());
+    return false;
+}
+
+bool NetManager::ErrorLog(const AccError& error) {
+    int code = 0;
+    std::wstring text;
+    return RunStandard("/Speed/Server/errorLog",
+                       {{"error_code", Decimal(error.code)},
+                        {"error_msg", WideToUtf8(error.message)},
+                        {"error_type", Decimal(error.type)},
+                        {"token", data_.GetToken()},
+                        Timestamp()},
+                       &code, &text, [](const Json::Value&) { return true; });
+}
