@@ -1,0 +1,87 @@
+// The start-up clean-up: what an earlier run that crashed left behind is gone before the main window shows.
+#include "tests/engine/EngineTestSupport.h"
+
+#include "engine/EngineCommandLine.h"
+#include "engine/LocalConfig.h"
+#include "foundation/RegistryUtil.h"
+#include "foundation/StringUtil.h"
+#include "standins/proxysdk/proxysdk.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+void SetProxyEnabled(DWORD enabled) {
+    const DWORD type = REG_DWORD;
+    ASSERT_TRUE(
+        WriteRegistryValue(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", &type, &enabled, sizeof(enabled)));
+}
+
+std::wstring ProxyEnabled() {
+    const DWORD type = REG_DWORD;
+    std::wstring value;
+    return ReadRegistryValue(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", &type, &value) ? value : L"<none>";
+}
+
+} // namespace
+
+TEST(AccCoreInit, clean_up_after_a_crash_leaves_a_clean_machine) {
+    EngineBed bed(true);
+    // What a client that crashed while accelerating leaves: an engine, rules, the VPN with its routes, a proxy.
+    ChildProcess engine;
+    EngineLaunchFields fields;
+    fields.entranceIp = "127.0.0.1";
+    fields.entrancePort = 9;
+    fields.mainPort = FreeLoopbackPort();
+    ASSERT_TRUE(engine.Start(bed.File(L"Torv.exe"), BuildEngineCommandLine(fields)));
+    const std::string driver = WideToAnsi(bed.File(L"proxy.sys"));
+    WriteFileBytes(bed.File(L"proxy.sys"), "driver");
+    ASSERT_NE(InitDriver(nullptr, driver.c_str(), nullptr, driver.c_str()), 0);
+    ASSERT_NE(InsertProcessForPot(L"game.exe", 48080), 0);
+    ASSERT_NE(CreateVpn("vpn101", "secret", "127.0.0.1", 0), 0);
+    bed.network.AddAdapter("Loopback", MIB_IF_TYPE_LOOPBACK, "127.0.0.1", 1);
+    bed.network.AddGameAdapter("10.8.0.2", 7);
+    bed.network.AddRouteRow("0.0.0.0", "0.0.0.0", "192.168.1.1", 2);
+    bed.network.AddRouteRow("198.51.100.0", "255.255.255.0", "10.8.0.2", 7);
+    bed.network.AddRouteRow("203.0.113.0", "255.255.255.0", "10.8.0.2", 7);
+    SetProxyEnabled(1);
+
+    bed.core().Init();
+
+    DWORD exitCode = 0;
+    EXPECT_TRUE(engine.WaitForExit(5000, exitCode)) << "the engine program is ended";
+    const StateRecord state = bed.DriverState();
+    EXPECT_FALSE(state.Has(StateKey::kRule));
+    EXPECT_FALSE(state.Has(StateKey::kVpn));
+    const std::vector<MIB_IPFORWARDROW> routes = bed.network.Routes();
+    ASSERT_EQ(routes.size(), 1u) << "only the routes through the VPN go";
+    EXPECT_EQ(routes[0].dwForwardNextHop, Ip("192.168.1.1"));
+    EXPECT_EQ(ProxyEnabled(), L"0");
+    EXPECT_EQ(ReadConfigText(L"repair_sys_proxy"), L"1") << "written when absent, and repaired in the same run";
+}
+
+TEST(AccCoreInit, proxy_is_repaired_unless_switched_off) {
+    struct Case {
+        int repair; // -1: absent
+        const wchar_t* proxyAfter;
+        const wchar_t* written;
+    };
+    const Case cases[] = {{-1, L"0", L"1"}, {1, L"0", L"1"}, {5, L"0", L"5"}, {0, L"1", L"0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repair);
+        EngineBed bed;
+        if (c.repair != -1) {
+            ASSERT_TRUE(WriteLocalConfigInt(L"repair_sys_proxy", c.repair));
+        }
+        SetProxyEnabled(1);
+        bed.core().Init();
+        EXPECT_EQ(ProxyEnabled(), c.proxyAfter);
+        EXPECT_EQ(ReadConfigText(L"repair_sys_proxy"), c.written);
+        // Without a "game" adapter there are no routes to delete, and the connection is deleted anyway.
+        EXPECT_TRUE(bed.network.Deleted().empty());
+        EXPECT_EQ(bed.DriverCalls(), (CallLogLines{{"DeleteRuleAll"}, {"DeleteVpn"}}));
+    }
+    SetProxyEnabled(0);
+}
