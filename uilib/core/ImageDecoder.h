@@ -1,0 +1,16 @@
+#pragma once
+// The still-image decoder behind image loading: encoded bytes (PNG, JPEG, BMP, GIF...) in, the default image out as
+// 8-bit red, green, blue, alpha, row by row from the top.
+
+#include <windows.h>
+
+#include <cstddef>
+
+namespace SkinUI {
+
+// The decoded pixels (width x height x 4 bytes, freed with FreeDecodedPixels), or NULL when the bytes are not a
+// decodable image.
+[[nodiscard]] BYTE* DecodeImageRgba(const BYTE* data, size_t size, int& width, int& height);
+void FreeDecodedPixels(BYTE* pixels);
+
+} // namespace SkinUI

@@ -1,0 +1,22 @@
+#pragma once
+// Functions the UI library looks up at run time, so that a system without them still runs (each caller checks for
+// NULL): the layered-window functions of User32.dll and the blending functions of msimg32.dll.
+
+#include <windows.h>
+
+namespace SkinUI {
+
+using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
+                                                  DWORD);
+using SetLayeredWindowAttributesFunction = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+using AlphaBlendFunction = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+using GradientFillFunction = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
+
+// Looked up once per process; NULL when User32.dll lacks the function.
+UpdateLayeredWindowFunction GetUpdateLayeredWindow();
+SetLayeredWindowAttributesFunction GetSetLayeredWindowAttributes();
+// Looked up once per process in msimg32.dll (loaded from the system folder when needed); NULL without it.
+AlphaBlendFunction GetAlphaBlend();
+GradientFillFunction GetGradientFill();
+
+} // namespace SkinUI

@@ -1,0 +1,356 @@
+#include "uilib/core/UIButton.h"
+
+#include "uilib/core/UIParse.h"
+#include "uilib/core/WindowManager.h"
+
+#include <cwchar>
+
+namespace SkinUI {
+
+CButtonUI::CButtonUI() {
+    m_textStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+}
+
+void* CButtonUI::AsInterface(const wchar_t* name) {
+    if (name != nullptr && std::wcscmp(name, L"Button") == 0)
+        return this;
+    return CLabelUI::AsInterface(name);
+}
+
+UINT CButtonUI::GetInputFlags() {
+    return (IsKeyboardEnabled() ? 0x1u : 0u) | (IsEnabled() ? 0x2u : 0u);
+}
+
+bool CButtonUI::Activate() {
+    if (!CControlUI::Activate())
+        return false;
+    if (m_manager != nullptr)
+        m_manager->SendNotification(this, L"click");
+    return true;
+}
+
+void CButtonUI::SetEnabled(bool enabled) {
+    CControlUI::SetEnabled(enabled);
+    if (!IsEnabled())
+        m_state = 0;
+}
+
+void CButtonUI::StartFadeTimer() {
+    if (m_fadeDelta != 0 && m_manager != nullptr)
+        m_manager->SetTimer(this, kFadeTimerId, 30);
+}
+
+void CButtonUI::OnEvent(ControlEvent& event) {
+    if (!IsMouseEnabled() && IsMouseEvent(event.type)) {
+        if (m_parent != nullptr)
+            m_parent->OnEvent(event);
+        else
+            CLabelUI::OnEvent(event);
+        return;
+    }
+    const bool inside = ::PtInRect(&m_rect, event.point) != FALSE;
+    switch (event.type) {
+    case EventSetFocus:
+    case EventKillFocus:
+        Invalidate();
+        break;
+    case EventKeyDown:
+        if ((event.keyChar == VK_SPACE || event.keyChar == VK_RETURN) && IsVisible() && IsKeyboardEnabled() &&
+            IsEnabled()) {
+            Activate();
+            return;
+        }
+        break;
+    case EventButtonDown:
+    case EventDoubleClick:
+        if (inside && IsEnabled()) {
+            m_state |= StatePushed | StateCaptured;
+            Invalidate();
+        }
+        return;
+    case EventMouseMove:
+        if ((m_state & StateCaptured) != 0) {
+            if (inside)
+                m_state |= StatePushed;
+            else
+                m_state &= ~StatePushed;
+            Invalidate();
+        }
+        return;
+    case EventButtonUp:
+        if ((m_state & StateCaptured) != 0) {
+            // The state is cleared first: the click handler may show a modal window or hide this button.
+            const bool activate = inside && IsEnabled();
+            m_state &= ~(StatePushed | StateCaptured);
+            Invalidate();
+            if (activate)
+                Activate();
+        }
+        return;
+    case EventContextMenu:
+        if (IsContextMenuEnabled() && IsEnabled() && m_manager != nullptr)
+            m_manager->SendNotification(this, L"menu", event.wParam, event.lParam);
+        return;
+    case EventMouseEnter:
+        if (inside) {
+            if (IsEnabled() && (m_state & StateHot) == 0) {
+                m_state |= StateHot;
+                Invalidate();
+            }
+            if (m_manager != nullptr)
+                m_manager->SendNotification(this, L"mouseenter");
+        }
+        StartFadeTimer();
+        break;
+    case EventMouseLeave:
+        if (inside) {
+            // The pointer moved onto something inside the button: the real leave comes later, to the listeners.
+            if (m_manager != nullptr)
+                m_manager->AddMouseLeaveListener(this);
+            return;
+        }
+        if (IsEnabled() && (m_state & StateHot) != 0) {
+            m_state &= ~StateHot;
+            Invalidate();
+        }
+        if (m_manager != nullptr) {
+            m_manager->SendNotification(this, L"mouseleave");
+            m_manager->RemoveMouseLeaveListener(this);
+        }
+        StartFadeTimer();
+        break;
+    case EventSetCursor:
+        ::SetCursor(::LoadCursorW(nullptr, m_cursorName == L"arrow" ? IDC_ARROW : IDC_HAND));
+        return;
+    case EventTimer:
+        if (event.wParam != kFadeTimerId)
+            break;
+        if ((m_state & StateHot) != 0) {
+            if (m_fadeAlpha > m_fadeDelta) {
+                m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha - m_fadeDelta);
+            } else {
+                m_fadeAlpha = 0;
+                if (m_manager != nullptr)
+                    m_manager->KillTimer(this, kFadeTimerId);
+            }
+        } else {
+            if (m_fadeAlpha < 255 - m_fadeDelta) {
+                m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha + m_fadeDelta);
+            } else {
+                m_fadeAlpha = 255;
+                if (m_manager != nullptr)
+                    m_manager->KillTimer(this, kFadeTimerId);
+            }
+        }
+        Invalidate();
+        return;
+    default:
+        break;
+    }
+    CLabelUI::OnEvent(event);
+}
+
+void CButtonUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
+    if (name == nullptr || value == nullptr)
+        return;
+    const auto is = [name](const wchar_t* key) { return std::wcscmp(name, key) == 0; };
+    if (is(L"normalimage")) {
+        SetNormalImage(CWideString(value));
+    } else if (is(L"hotimage")) {
+        SetHotImage(CWideString(value));
+    } else if (is(L"pushedimage")) {
+        SetPushedImage(CWideString(value));
+    } else if (is(L"focusedimage")) {
+        SetFocusedImage(CWideString(value));
+    } else if (is(L"disabledimage")) {
+        SetDisabledImage(CWideString(value));
+    } else if (is(L"foreimage")) {
+        SetForeImage(CWideString(value));
+    } else if (is(L"hotforeimage")) {
+        SetHotForeImage(CWideString(value));
+    } else if (is(L"fivestatusimage")) {
+        SetFiveStatusImage(CWideString(value));
+    } else if (is(L"fadedelta")) {
+        SetFadeAlphaDelta(static_cast<BYTE>(std::wcstol(value, nullptr, 10)));
+    } else if (is(L"hotbkcolor")) {
+        SetHotBkColor(ParseColor(value));
+    } else if (is(L"hottextcolor")) {
+        SetHotTextColor(ParseColor(value));
+    } else if (is(L"pushedtextcolor")) {
+        SetPushedTextColor(ParseColor(value));
+    } else if (is(L"focusedtextcolor")) {
+        SetFocusedTextColor(ParseColor(value));
+    } else if (is(L"focusedbkcolor")) {
+        SetFocusedBkColor(ParseColor(value));
+    } else if (is(L"cursor")) {
+        SetCursorName(CWideString(value));
+    } else {
+        CLabelUI::SetAttribute(name, value);
+    }
+}
+
+SIZE CButtonUI::MeasureSize(SIZE available) {
+    if (m_fixedHeight > 0 || m_manager == nullptr)
+        return CControlUI::MeasureSize(available);
+    const FontEntry* font = m_manager->GetFontEntry(m_font);
+    return SIZE{m_fixedWidth, (font != nullptr ? font->metrics.tmHeight : 0) + 8};
+}
+
+// ---- images and colours ---------------------------------------------------------------------------------------------
+
+void CButtonUI::SetNormalImage(const CWideString& description) {
+    AssignImage(m_normalImage, description);
+}
+
+void CButtonUI::SetHotImage(const CWideString& description) {
+    AssignImage(m_hotImage, description);
+}
+
+void CButtonUI::SetHotForeImage(const CWideString& description) {
+    AssignImage(m_hotForeImage, description);
+}
+
+void CButtonUI::SetPushedImage(const CWideString& description) {
+    AssignImage(m_pushedImage, description);
+}
+
+void CButtonUI::SetFocusedImage(const CWideString& description) {
+    AssignImage(m_focusedImage, description);
+}
+
+void CButtonUI::SetDisabledImage(const CWideString& description) {
+    AssignImage(m_disabledImage, description);
+}
+
+void CButtonUI::SetFiveStatusImage(const CWideString& description) {
+    ImageDrawInfo* frames[] = {&m_normalImage, &m_pushedImage, &m_hotImage, &m_focusedImage, &m_disabledImage};
+    for (int i = 0; i < 5; ++i) {
+        ImageDrawInfo& frame = *frames[i];
+        frame.Clear();
+        frame.description = description;
+        DrawImage(nullptr, frame);
+        if (frame.image == nullptr)
+            continue;
+        const int width = frame.image->width / 5;
+        const int height = frame.image->height;
+        frame.source = RECT{i * width, 0, (i + 1) * width, height};
+        // A float button takes the size of one frame, directly: the builder is still applying attributes.
+        if (i == 0 && m_float && m_fixedWidth == 0 && m_fixedHeight == 0) {
+            m_fixedWidth = width;
+            m_fixedHeight = height;
+        }
+    }
+    Invalidate();
+}
+
+void CButtonUI::SetCursorName(const CWideString& name) {
+    m_cursorName = name;
+    if (!IsEnabled() || m_manager == nullptr)
+        return;
+    const POINT mouse = m_manager->GetMousePos();
+    if (!::PtInRect(&m_rect, mouse))
+        return;
+    if (m_cursorName == L"arrow")
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    else if (m_cursorName == L"hand")
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+}
+
+// ---- painting -------------------------------------------------------------------------------------------------------
+
+void CButtonUI::RefreshFocusAndDisabledBits() {
+    if (IsFocused())
+        m_state |= StateFocused;
+    else
+        m_state &= ~StateFocused;
+    if (!IsEnabled())
+        m_state |= StateDisabled;
+    else
+        m_state &= ~StateDisabled;
+}
+
+DWORD CButtonUI::StateBackColor() const {
+    if (!IsEnabled())
+        return m_disabledBkColor;
+    if (IsFocused() && m_focusedBkColor != 0)
+        return m_focusedBkColor;
+    if ((m_state & StateHot) != 0 && m_hotBkColor != 0)
+        return m_hotBkColor;
+    return 0;
+}
+
+void CButtonUI::PaintBackColor(HDC dc) {
+    const DWORD color = StateBackColor();
+    if (color != 0) {
+        FillBackground(dc, color);
+        return;
+    }
+    CControlUI::PaintBackColor(dc);
+}
+
+void CButtonUI::DrawNormalImageWithFade(HDC dc) {
+    if (m_fadeDelta != 0 && m_fadeAlpha == 255) {
+        m_normalImage.fade = 255;
+    } else if (m_fadeDelta != 0 && m_fadeAlpha < 255) {
+        m_hotImage.fade = static_cast<BYTE>(255 - m_fadeAlpha);
+        DrawImage(dc, m_hotImage);
+        m_normalImage.fade = m_fadeAlpha;
+    }
+    DrawImage(dc, m_normalImage);
+}
+
+void CButtonUI::PaintStateImage(HDC dc) {
+    RefreshFocusAndDisabledBits();
+    if ((m_state & StateDisabled) != 0) {
+        if (!DrawImage(dc, m_disabledImage))
+            DrawNormalImageWithFade(dc);
+    } else if ((m_state & StatePushed) != 0) {
+        if (!DrawImage(dc, m_pushedImage))
+            DrawImage(dc, m_normalImage);
+    } else if ((m_state & StateHot) != 0) {
+        if (m_fadeDelta != 0) {
+            if (m_fadeAlpha != 0) {
+                m_normalImage.fade = m_fadeAlpha;
+                DrawImage(dc, m_normalImage);
+                m_hotImage.fade = static_cast<BYTE>(255 - m_fadeAlpha);
+            } else {
+                m_hotImage.fade = 255;
+            }
+            DrawImage(dc, m_hotImage);
+        } else if (!DrawImage(dc, m_hotImage)) {
+            DrawImage(dc, m_normalImage);
+        }
+        // The hot fore image replaces the fore image; without one the fore image below is drawn (once).
+        if (DrawImage(dc, m_hotForeImage))
+            return;
+    } else if ((m_state & StateFocused) == 0 || !DrawImage(dc, m_focusedImage)) {
+        DrawNormalImageWithFade(dc);
+    }
+    DrawImage(dc, m_foreImage);
+}
+
+DWORD CButtonUI::StateTextColor() const {
+    DWORD color = IsEnabled() ? m_textColor : m_disabledTextColor;
+    if ((m_state & StatePushed) != 0 && m_pushedTextColor != 0)
+        color = m_pushedTextColor;
+    else if ((m_state & StateHot) != 0 && m_hotTextColor != 0)
+        color = m_hotTextColor;
+    else if ((m_state & StateFocused) != 0 && m_focusedTextColor != 0)
+        color = m_focusedTextColor;
+    return color;
+}
+
+void CButtonUI::PaintText(HDC dc) {
+    RefreshFocusAndDisabledBits();
+    ResolveDefaultColors();
+    if (m_text.IsEmpty())
+        return;
+    const RECT rect = GetTextRect();
+    const DWORD color = StateTextColor();
+    if (m_effect)
+        DrawEffectTextSolid(dc, rect, color);
+    else
+        DrawPlainText(dc, rect, color);
+}
+
+} // namespace SkinUI

@@ -1,0 +1,135 @@
+#pragma once
+// The base of every control that holds others: an ordered, owned list of children laid over the content area,
+// reached through IContainerUI; visibility, the window manager, moves and tree searches pass down to the children,
+// which paint clipped to the container.
+
+#include "uilib/core/PtrArray.h"
+#include "uilib/core/UIControl.h"
+
+namespace SkinUI {
+
+class CScrollBarUI;
+
+// The child list of a container.
+class IContainerUI {
+public:
+    // NULL for an index outside 0..count-1.
+    virtual CControlUI* GetItemAt(int index) const = 0;
+    // -1 when control is not a child.
+    virtual int GetItemIndex(CControlUI* control) const = 0;
+    // False (and nothing moves) for a stranger or an index outside 0..count-1.
+    virtual bool MoveItem(CControlUI* control, int newIndex) = 0;
+    virtual bool MoveItems(CControlUI* first, int count, int newIndex) = 0;
+    virtual int GetCount() const = 0;
+    // Attaches the control to the container's manager (with init) and appends it.
+    virtual bool Add(CControlUI* control) = 0;
+    // As Add, at index 0..count; an index out of range refuses the control before anything is attached.
+    virtual bool AddAt(CControlUI* control, int index) = 0;
+    // A removed child is destroyed unless keep is set or auto-destroy is off (late with delayed destroy).
+    virtual bool Remove(CControlUI* control, bool keep = false) = 0;
+    virtual bool RemoveAt(int index, bool keep = false) = 0;
+    virtual void RemoveAll() = 0;
+
+protected:
+    ~IContainerUI() = default;
+};
+
+class CContainerUI : public CControlUI, public IContainerUI {
+public:
+    CContainerUI() = default;
+    ~CContainerUI() override;
+
+    const wchar_t* GetTypeName() const override { return L"Container"; }
+    // "IContainer" gives the child-list interface, "Container" the container itself.
+    void* AsInterface(const wchar_t* name) override;
+    // The children first, then the container itself, so with init the children are initialised first.
+    void SetWindowManager(CWindowManagerUI* manager, CControlUI* parent, bool init = true) override;
+    // The rectangle less the inset.
+    RECT GetContentRect() const override;
+    // Lays every visible child over the content area (float children from their own position).
+    void SetRect(const RECT& rect, bool invalidate = true) override;
+    // Moves the container and its visible children.
+    void MoveBy(int dx, int dy, bool invalidate = true) override;
+    void SetVisible(bool visible = true) override;
+    void SetInheritedVisible(bool visible = true) override;
+    CControlUI* FindControl(FindControlProc proc, void* data, UINT flags) override;
+    // Mouse events of a container without mouse input go to its parent; focus changes only set the flag.
+    void OnEvent(ControlEvent& event) override;
+    void SetAttribute(const wchar_t* name, const wchar_t* value) override;
+    // Itself, then its children clipped to the content area (float children to the whole rectangle); a container
+    // with round corners keeps its children inside them.
+    bool PaintSelf(HDC dc, const RECT& paintArea, CControlUI* stopControl) override;
+
+    CControlUI* GetItemAt(int index) const override;
+    int GetItemIndex(CControlUI* control) const override;
+    bool MoveItem(CControlUI* control, int newIndex) override;
+    bool MoveItems(CControlUI* first, int count, int newIndex) override;
+    int GetCount() const override { return m_children.GetSize(); }
+    bool Add(CControlUI* control) override;
+    bool AddAt(CControlUI* control, int index) override;
+    bool Remove(CControlUI* control, bool keep = false) override;
+    bool RemoveAt(int index, bool keep = false) override;
+    void RemoveAll() override;
+
+    virtual RECT GetInset() const { return m_inset; }
+    virtual void SetInset(const RECT& inset);
+    virtual int GetChildPadding() const { return m_childPadding; }
+    // A negative padding is stored as 0.
+    virtual void SetChildPadding(int padding);
+    // 0 left, 1 centre, 2 right.
+    virtual int GetChildAlign() const { return m_childAlign; }
+    virtual void SetChildAlign(int align);
+    // 0 top, 4 centre, 8 bottom.
+    virtual int GetChildVAlign() const { return m_childVAlign; }
+    virtual void SetChildVAlign(int align);
+    virtual bool IsAutoDestroy() const { return m_autoDestroy; }
+    virtual void SetAutoDestroy(bool autoDestroy) { m_autoDestroy = autoDestroy; }
+    virtual bool IsDelayedDestroy() const { return m_delayedDestroy; }
+    virtual void SetDelayedDestroy(bool delayed) { m_delayedDestroy = delayed; }
+    virtual bool IsMouseChildEnabled() const { return m_mouseChild; }
+    virtual void SetMouseChildEnabled(bool enabled = true) { m_mouseChild = enabled; }
+    // The index of the first selectable list row at or after index (forward), or at or before it (backward,
+    // turning round to the first of the list); -1 when there is none.
+    virtual int FindSelectable(int index, bool forward = true) const;
+
+    // Scrolling hooks: a container scrolls through its scroll bars, which the scroll-bar control brings. Until it
+    // exists no container has a bar, so the position and range are (0, 0) and the steps below move nothing.
+    virtual SIZE GetScrollPos() const { return SIZE{0, 0}; }
+    virtual SIZE GetScrollRange() const { return SIZE{0, 0}; }
+    virtual void SetScrollPos(SIZE, bool = true) {}
+    virtual void LineUp() {}
+    virtual void LineDown() {}
+    virtual void PageUp() {}
+    virtual void PageDown() {}
+    virtual void ScrollToTop() {}
+    virtual void ScrollToBottom() {}
+    virtual void LineLeft() {}
+    virtual void LineRight() {}
+    virtual void PageLeft() {}
+    virtual void PageRight() {}
+    virtual void ScrollToLeft() {}
+    virtual void ScrollToRight() {}
+    virtual void EnableScrollBar(bool, bool) {}
+    virtual CScrollBarUI* GetVerticalScrollBar() const { return nullptr; }
+    virtual CScrollBarUI* GetHorizontalScrollBar() const { return nullptr; }
+    // Places a float child from its fixed position, fixed size and float percent, relative to this rectangle.
+    virtual void PlaceFloatChild(int index);
+    // Shows, hides and sizes the scroll bars after a layout pass (a hook until scroll bars exist).
+    virtual void UpdateScrollBars(const RECT&, int, int) {}
+
+protected:
+    // Deletes a child now, or hands it to the manager's delayed-destroy list.
+    void DestroyChild(CControlUI* child);
+    CControlUI* Child(int index) const { return static_cast<CControlUI*>(m_children[index]); }
+
+    CPtrArray m_children;
+    RECT m_inset = {0, 0, 0, 0};
+    int m_childPadding = 0;
+    int m_childAlign = 0;
+    int m_childVAlign = 0;
+    bool m_autoDestroy = true;
+    bool m_delayedDestroy = false;
+    bool m_mouseChild = true;
+};
+
+} // namespace SkinUI
