@@ -1,5 +1,7 @@
 #include "uilib/core/ImageDescription.h"
 
+#include "uilib/core/UIParse.h"
+
 #include <cwchar>
 
 namespace SkinUI {
@@ -16,28 +18,6 @@ const wchar_t* SkipBlanks(const wchar_t* text) {
     return text;
 }
 
-// Four signed decimals, each after exactly one separator following the previous one. The reader never steps over
-// the end of the value: a short list leaves the missing numbers 0.
-RECT ParseRect(const CWideString& value) {
-    long numbers[4] = {};
-    const wchar_t* cursor = value.GetData();
-    for (long& number : numbers) {
-        wchar_t* end = nullptr;
-        number = std::wcstol(cursor, &end, 10);
-        if (*end == L'\0')
-            break;
-        cursor = end + 1;
-    }
-    return RECT{numbers[0], numbers[1], numbers[2], numbers[3]};
-}
-
-DWORD ParseHex(const CWideString& value) {
-    const wchar_t* text = value.GetData();
-    if (*text == L'#')
-        ++text;
-    return static_cast<DWORD>(std::wcstoul(text, nullptr, 16));
-}
-
 void ApplyPair(const CWideString& key, const CWideString& value, ImageDrawInfo& info, ImageSource& source,
                bool& named) {
     if (key == L"file" || key == L"res" || key == L"color") {
@@ -49,13 +29,13 @@ void ApplyPair(const CWideString& key, const CWideString& value, ImageDrawInfo& 
     } else if (key == L"restype") {
         source.resourceType = value;
     } else if (key == L"dest") {
-        info.dest = ParseRect(value);
+        info.dest = ParseRect(value.GetData());
     } else if (key == L"source") {
-        info.source = ParseRect(value);
+        info.source = ParseRect(value.GetData());
     } else if (key == L"corner" || key == L"scale9") {
-        info.corner = ParseRect(value);
+        info.corner = ParseRect(value.GetData());
     } else if (key == L"mask") {
-        source.mask = ParseHex(value);
+        source.mask = ParseColor(value.GetData());
     } else if (key == L"fade") {
         // Stored as a byte: a value above 255 wraps, as skins have always seen it.
         info.fade = static_cast<BYTE>(std::wcstol(value.GetData(), nullptr, 10));
