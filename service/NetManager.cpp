@@ -19,9 +19,9 @@ namespace {
 constexpr size_t kMaxShownBodyBytes = 2048;
 
 std::wstring TransferErrorText(const std::string& transferText) {
-    if (transferText.empty())
-        return L"接口访问失败";
-    return Utf8ToWide(transferText.substr(0, kMaxShownBodyBytes));
+    // An empty body, or one that starts with bytes no text can show, still has to tell the user something.
+    const std::wstring text = Utf8ToWide(transferText.substr(0, kMaxShownBodyBytes));
+    return text.empty() ? std::wstring(L"接口访问失败") : text;
 }
 
 void LogTransferText(const std::string& transferText) {

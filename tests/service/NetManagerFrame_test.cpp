@@ -173,6 +173,7 @@ TEST_F(NetManagerFrame, bad_replies_fail_clearly_and_store_nothing) {
         {R"({"body": ")" + nested + R"("})", -1, std::wstring(2048, L'[')},
         {R"({"close": true, "count": 2})", -1, L"Server returned nothing (no headers, no data)"},
         {R"({"status": 502, "body": "", "count": 2})", -1, L"接口访问失败"},
+        {R"({"body": "\u0000\u0001binary"})", -1, L"接口访问失败"},
     };
     for (const auto& c : cases) {
         Reset();
