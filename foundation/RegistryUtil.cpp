@@ -23,11 +23,16 @@ LONG QueryInto(HKEY key, const std::wstring& valueName, std::vector<BYTE>* buffe
 
 bool ReadRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName, const DWORD* type,
                        std::wstring* out) {
+    return ReadRegistryValueInView(root, subKey, valueName, type, out, 0);
+}
+
+bool ReadRegistryValueInView(HKEY root, const std::wstring& subKey, const std::wstring& valueName, const DWORD* type,
+                             std::wstring* out, REGSAM ownView) {
     if (out == nullptr || type == nullptr)
         return false;
     out->clear();
     UniqueRegKey key;
-    if (::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_QUERY_VALUE | ownView, key.put()) != ERROR_SUCCESS)
         return false;
     // Two spare bytes keep a full buffer of text terminated.
     std::vector<BYTE> buffer(kReadBufferBytes + sizeof(wchar_t), 0);

@@ -13,6 +13,11 @@
 [[nodiscard]] bool ReadRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
                                      const DWORD* type, std::wstring* out);
 
+// ReadRegistryValue as a process whose own view is ownView sees it (0: this process's view; KEY_WOW64_32KEY: a
+// 32-bit client on 64-bit Windows); the second look still goes to the 64-bit view.
+[[nodiscard]] bool ReadRegistryValueInView(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
+                                           const DWORD* type, std::wstring* out, REGSAM ownView);
+
 // Sets valueName to size bytes of data of type *type, creating the key when it cannot be opened.
 [[nodiscard]] bool WriteRegistryValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
                                       const DWORD* type, const void* data, DWORD size);

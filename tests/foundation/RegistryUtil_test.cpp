@@ -1,5 +1,4 @@
 #include "foundation/RegistryUtil.h"
-#include "foundation/SystemInfo.h"
 #include "foundation/UniqueHandle.h"
 
 #include <gtest/gtest.h>
@@ -83,20 +82,26 @@ TEST(RegistryUtil, registry_values_round_trip_by_requested_type) {
 }
 
 TEST(RegistryUtil, registry_read_finds_a_value_that_only_the_64_bit_view_holds) {
-    if (!IsWow64())
-        GTEST_SKIP() << "WINE: this prefix runs the program with one registry view (IsWow64 answers false)";
+    // The shipped client is a 32-bit program; this 64-bit test program reads as it does by naming the 32-bit view
+    // as its own. The prefix keeps the two views apart as 64-bit Windows does.
     TestKeyCleanup cleanup{HKEY_LOCAL_MACHINE};
     WriteInView(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"own", L"32-bit view");
+    WriteInView(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"only32", L"32-bit only");
     WriteInView(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"only64", L"64-bit view");
     WriteInView(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"own", L"64-bit copy");
     const DWORD sz = REG_SZ;
     std::wstring out;
-    EXPECT_TRUE(ReadRegistryValue(HKEY_LOCAL_MACHINE, TestKey(), L"only64", &sz, &out));
+    EXPECT_TRUE(ReadRegistryValueInView(HKEY_LOCAL_MACHINE, TestKey(), L"only64", &sz, &out, KEY_WOW64_32KEY));
     EXPECT_EQ(out, L"64-bit view");
-    EXPECT_TRUE(ReadRegistryValue(HKEY_LOCAL_MACHINE, TestKey(), L"own", &sz, &out));
+    EXPECT_TRUE(ReadRegistryValueInView(HKEY_LOCAL_MACHINE, TestKey(), L"own", &sz, &out, KEY_WOW64_32KEY));
     EXPECT_EQ(out, L"32-bit view") << "the process's own view comes first";
+
+    // A 64-bit process reads its own view, where the 32-bit view's values are not.
+    EXPECT_TRUE(ReadRegistryValueInView(HKEY_LOCAL_MACHINE, TestKey(), L"own", &sz, &out, KEY_WOW64_64KEY));
+    EXPECT_EQ(out, L"64-bit copy");
+    EXPECT_FALSE(ReadRegistryValueInView(HKEY_LOCAL_MACHINE, TestKey(), L"only32", &sz, &out, KEY_WOW64_64KEY));
 
     // A key that only the 64-bit view has is not looked for there.
     DeleteInView(HKEY_LOCAL_MACHINE, TestKey(), KEY_WOW64_32KEY);
-    EXPECT_FALSE(ReadRegistryValue(HKEY_LOCAL_MACHINE, TestKey(), L"only64", &sz, &out));
+    EXPECT_FALSE(ReadRegistryValueInView(HKEY_LOCAL_MACHINE, TestKey(), L"only64", &sz, &out, KEY_WOW64_32KEY));
 }

@@ -4,6 +4,11 @@
 
 #include <winsock2.h>
 
+#include <type_traits>
+
+// The client builds its one instance before its entry point, where an exception would end the program.
+static_assert(std::is_nothrow_default_constructible<CSmtp>::value, "CSmtp reports a failed start, never throws");
+
 TEST(Smtp, construction_starts_winsock_and_reads_the_host_name) {
     {
         CSmtp smtp;

@@ -273,6 +273,13 @@ TEST(ZipReader, zip_reader_extracts_to_memory_in_pieces) {
     }
     EXPECT_EQ(result, kZipOk);
     EXPECT_EQ(collected, data);
+    // A finished entry asked for again starts over: the skin loads one image more than once.
+    for (int round = 0; round < 2; ++round) {
+        std::string whole(data.size(), '\0');
+        EXPECT_EQ(ExtractZipArchiveEntryToMemory(handle.get(), 0, &whole[0], static_cast<unsigned>(whole.size())),
+                  kZipOk);
+        EXPECT_EQ(whole, data) << round;
+    }
 }
 
 TEST(ZipReader, zip_reader_decrypts_with_the_password_and_rejects_a_wrong_one) {
