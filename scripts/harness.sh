@@ -70,7 +70,10 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 
-if [ ! -f "$WINEPREFIX/.velkaro-ready" ]; then
+# A prefix made by another Wine installation (say, before the 32-bit loader was added) cannot start
+# programs ("could not load kernel32.dll"): the ready marker records the installation, and a change remakes it.
+wine_setup=$(dpkg-query -W -f='${Package}:${Architecture}=${Version} ' wine wine64 wine32:i386 libwine libwine:i386 2>/dev/null || true)
+if [ ! -f "$WINEPREFIX/.velkaro-ready" ] || [ "$(cat "$WINEPREFIX/.velkaro-ready")" != "$wine_setup" ]; then
     rm -rf "$WINEPREFIX"
     echo "harness: creating the Wine prefix" >&2
     timeout 300 wineboot -i >"$state/wineboot.log" 2>&1
@@ -79,7 +82,7 @@ if [ ! -f "$WINEPREFIX/.velkaro-ready" ]; then
     iconv -f UTF-8 -t UTF-16 "$here/wine-prefix.reg" >"$state/prefix.reg"
     timeout 120 wine regedit /S "$(winepath -w "$state/prefix.reg")" >>"$state/wineboot.log" 2>&1
     timeout 120 wineserver -w
-    touch "$WINEPREFIX/.velkaro-ready"
+    printf '%s' "$wine_setup" >"$WINEPREFIX/.velkaro-ready"
 fi
 wineserver -p
 
