@@ -126,6 +126,35 @@ TEST(WindowManager, renaming_keeps_the_name_map_free_of_stale_entries) {
     EXPECT_EQ(nullptr, manager.FindControlByName(L"c"));
 }
 
+TEST(WindowManager, a_size_change_reaches_the_focused_control_and_asks_for_a_layout) {
+    TestWindow window;
+    CWindowManagerUI& manager = window.manager;
+    auto* root = new RecordingContainer(L"root");
+    auto* child = new RecordingControl(L"child");
+    ASSERT_TRUE(root->Add(child));
+    ASSERT_TRUE(manager.AttachRoot(root));
+    root->SetRect(RECT{0, 0, 100, 100});
+    ASSERT_FALSE(root->IsUpdateNeeded());
+
+    const LPARAM size = MAKELPARAM(120, 80);
+    LRESULT result = -1;
+    EXPECT_TRUE(manager.HandleWindowMessage(WM_SIZE, SIZE_RESTORED, size, result));
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(root->IsUpdateNeeded());
+    EXPECT_TRUE(child->events.empty());
+
+    child->SetFocus();
+    root->SetRect(RECT{0, 0, 100, 100});
+    EXPECT_TRUE(manager.HandleWindowMessage(WM_SIZE, SIZE_MAXIMIZED, size, result));
+    ASSERT_FALSE(child->events.empty());
+    const ControlEvent& event = child->events.back();
+    EXPECT_EQ(EventWindowSize, event.type);
+    EXPECT_EQ(child, event.sender);
+    EXPECT_EQ(static_cast<WPARAM>(SIZE_MAXIMIZED), event.wParam);
+    EXPECT_EQ(size, event.lParam);
+    EXPECT_TRUE(root->IsUpdateNeeded());
+}
+
 TEST(WindowManager, focus_changes_send_events_and_notifications) {
     TestWindow window;
     CWindowManagerUI& manager = window.manager;

@@ -350,14 +350,7 @@ void CWindowManagerUI::SetShadowFocusScales(float scales) {
 
 void CWindowManagerUI::HandleSize(WPARAM wParam, LPARAM lParam) {
     if (m_focus != nullptr) {
-        ControlEvent event;
-        event.type = EventWindowSize;
-        event.sender = m_focus;
-        event.timestamp = ::GetTickCount();
-        event.point = m_lastMousePos;
-        event.keyState = GetKeyStateFlags();
-        event.wParam = wParam;
-        event.lParam = lParam;
+        ControlEvent event = MakeEvent(EventWindowSize, m_focus, m_lastMousePos, GetKeyStateFlags(), wParam, lParam);
         m_focus->HandleEvent(event);
     }
     if (m_root != nullptr)

@@ -105,14 +105,8 @@ void CWindowManagerUI::HandleTimer(WPARAM wParam, LPARAM lParam) {
         auto* timer = static_cast<ControlTimer*>(m_timers[i]);
         if (timer->window != m_hWnd || timer->killed || timer->windowTimerId != LOWORD(wParam))
             continue;
-        ControlEvent event;
-        event.type = EventTimer;
-        event.sender = timer->control;
-        event.timestamp = ::GetTickCount();
-        event.point = m_lastMousePos;
-        event.keyState = GetKeyStateFlags();
-        event.wParam = timer->controlTimerId;
-        event.lParam = lParam;
+        ControlEvent event =
+            MakeEvent(EventTimer, timer->control, m_lastMousePos, GetKeyStateFlags(), timer->controlTimerId, lParam);
         timer->control->HandleEvent(event);
         return;
     }
