@@ -163,8 +163,7 @@ void AccCore::FinishStart(int mode, int lineId, AccelStartedCallback started, Ac
     context_.net.SuccessUp(lineId);
     notify_ = notify;
     running_ = true;
-    StartCoreThread(mode == 1 ? &mode1Monitor_ : &mode2Monitor_, mode == 1 ? &Mode1MonitorEntry : &Mode2MonitorEntry,
-                    false);
+    StartCoreThread(mode == 1 ? &mode1Monitor_ : &mode2Monitor_, mode == 1 ? &Mode1Monitor : &OnModel2Check, false);
 }
 
 void AccCore::StartEndReport(int reason) {

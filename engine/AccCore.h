@@ -200,9 +200,12 @@ private:
     void RunMode2Monitor();
     void RunDialogCloser();
 
-    static unsigned __stdcall Mode1MonitorEntry(void* core) noexcept;
-    static unsigned __stdcall Mode2MonitorEntry(void* core) noexcept;
-    static unsigned __stdcall DialogCloserEntry(void* core) noexcept;
+    // The plain threads' entries, each given the core: the mode-1 monitor (the user signed out), the mode-2 monitor
+    // (signed out, or a default route through the VPN) and the closer of the dialog asking for the location type of
+    // the new network.
+    static unsigned __stdcall Mode1Monitor(void* core) noexcept;
+    static unsigned __stdcall OnModel2Check(void* core) noexcept;
+    static unsigned __stdcall CloseNetworkLocationDialog(void* core) noexcept;
     static void EngineWatchThread(void* core) noexcept;
     static void EndUpThread(void* job) noexcept;
     static void SignMd5LogThread(void* job) noexcept;

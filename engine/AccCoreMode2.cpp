@@ -68,7 +68,7 @@ void AccCore::StartMode2(const ServerConfig& config, const LineInfo& line, int l
                       context_.data.GetOsName() + L"]");
         return;
     }
-    StartCoreThread(&dialogCloser_, &DialogCloserEntry, true);
+    StartCoreThread(&dialogCloser_, &CloseNetworkLocationDialog, true);
 
     std::vector<MIB_IPFORWARDROW> added;
     if (!AddVpnRoutes(config, routeLines, &added, out)) {

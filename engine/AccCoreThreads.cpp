@@ -80,7 +80,7 @@ bool AccCore::PauseOrEnd(DWORD milliseconds) noexcept {
     return ::WaitForSingleObject(threadsEnd_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
-unsigned __stdcall AccCore::Mode1MonitorEntry(void* core) noexcept {
+unsigned __stdcall AccCore::Mode1Monitor(void* core) noexcept {
     try {
         static_cast<AccCore*>(core)->RunMode1Monitor();
     } catch (...) {
@@ -89,7 +89,7 @@ unsigned __stdcall AccCore::Mode1MonitorEntry(void* core) noexcept {
     return 0;
 }
 
-unsigned __stdcall AccCore::Mode2MonitorEntry(void* core) noexcept {
+unsigned __stdcall AccCore::OnModel2Check(void* core) noexcept {
     try {
         static_cast<AccCore*>(core)->RunMode2Monitor();
     } catch (...) {
@@ -98,7 +98,7 @@ unsigned __stdcall AccCore::Mode2MonitorEntry(void* core) noexcept {
     return 0;
 }
 
-unsigned __stdcall AccCore::DialogCloserEntry(void* core) noexcept {
+unsigned __stdcall AccCore::CloseNetworkLocationDialog(void* core) noexcept {
     try {
         static_cast<AccCore*>(core)->RunDialogCloser();
     } catch (...) {

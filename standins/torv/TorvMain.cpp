@@ -1,6 +1,6 @@
-// Torv.exe, the stand-in engine program: decodes the command line the client built, writes "process.ini" when
-// VELKARO_TORV_PROCESS_INI holds a process list, and relays TCP from its local port to the line's entrance until
-// it is ended. Every step is logged to the file named by VELKARO_TORV_LOG.
+// Torv.exe, the stand-in engine program: decodes the command line the client built, writes "process.ini" into the
+// client's application folder when VELKARO_TORV_PROCESS_INI holds a process list, and relays TCP from its local port to
+// the line's entrance until it is ended. Every step is logged to the file named by VELKARO_TORV_LOG.
 
 #include "standins/common/CallLog.h"
 #include "standins/common/ProxySdkState.h"
@@ -13,6 +13,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/StringUtil.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,22 @@ void CountTraffic(unsigned long long sent, unsigned long long received) {
         Log({"TrafficNotCounted", std::to_string(sent), std::to_string(received)});
 }
 
+// The client's application folder, where it reads "process.ini": the engine program sits in it, or in its "Torv"
+// subfolder.
+std::wstring ApplicationFolder() {
+    std::wstring folder = GetModuleDirectory(nullptr);
+    const std::wstring subfolder = L"\\Torv\\";
+    if (folder.size() > subfolder.size() &&
+        ::_wcsicmp(folder.c_str() + folder.size() - subfolder.size(), subfolder.c_str()) == 0)
+        folder.resize(folder.size() - subfolder.size() + 1);
+    return folder;
+}
+
 void WriteProcessIni() {
     const std::string list = WideToUtf8(GetEnvText(kProcessIniVariable));
     if (list.empty())
         return;
-    const std::wstring path = GetModuleDirectory(nullptr) + L"process.ini";
+    const std::wstring path = ApplicationFolder() + L"process.ini";
     const bool written = ReplaceFileContent(path, BuildProcessIni(list));
     Log({written ? "ProcessIni" : "ProcessIniFailed", WideToUtf8(path), list});
 }

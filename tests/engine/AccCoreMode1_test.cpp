@@ -176,6 +176,83 @@ TEST(AccCoreMode1, engine_ports_are_the_first_free_pair_from_the_configured_inde
     }
 }
 
+TEST(AccCoreMode1, settings_choose_the_checks_the_engine_folder_and_the_acl_field) {
+    struct Case {
+        const char* name;
+        std::function<void(EngineBed&)> setUp;
+        bool engineInSubfolder; // "Torv\Torv.exe" rather than "Torv.exe"
+        bool aclField;          // field 6 carries the ACL path
+        const wchar_t* torvType;
+        const wchar_t* aclCheck;
+    };
+    const auto stopTdx = [](EngineBed& bed) { bed.services.SetRunning("tdx", false); };
+    const Case cases[] = {
+        {"tdx_check 2: the tdx service is not asked",
+         [&](EngineBed& bed) {
+             stopTdx(bed);
+             ASSERT_TRUE(WriteLocalConfigInt(L"tdx_check", 2));
+         },
+         false, true, L"1", L"1"},
+        {"below Windows 6.0: no tdx check and the engine from its subfolder",
+         [&](EngineBed& bed) {
+             stopTdx(bed);
+             bed.os.majorVersion = 5;
+         },
+         true, true, L"0", L"1"},
+        {"TorvType 0: the engine from its subfolder",
+         [](EngineBed&) { ASSERT_TRUE(WriteLocalConfigInt(L"TorvType", 0)); }, true, true, L"0", L"1"},
+        {"acl_check 0: a changed ACL file is not checked and the key stays",
+         [](EngineBed& bed) {
+             ASSERT_TRUE(WriteLocalConfigInt(L"acl_check", 0));
+             WriteFileBytes(bed.File(L"acl"), "changed");
+             ServerConfig config;
+             ASSERT_TRUE(bed.data->GetServerConfig(&config));
+             config.aclPath = bed.File(L"acl");
+             bed.data->SetServerConfig(config);
+         },
+         false, true, L"1", L"0"},
+        {"acl off: no ACL path for the engine; acl_check 5 is rewritten",
+         [](EngineBed&) {
+             ASSERT_TRUE(WriteLocalConfigInt(L"acl", 0));
+             ASSERT_TRUE(WriteLocalConfigInt(L"acl_check", 5));
+         },
+         false, false, L"1", L"1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devservice::Reset();
+        EngineBed bed;
+        if (c.engineInSubfolder) {
+            ASSERT_TRUE(::CreateDirectoryW(bed.File(L"Torv").c_str(), nullptr));
+            CopyStandin(L"Torv.exe", bed.File(L"Torv"), L"Torv.exe");
+        } else {
+            CopyStandin(L"Torv.exe", bed.folder(), L"Torv.exe");
+        }
+        ScopedEnv torvLog(L"VELKARO_TORV_LOG", bed.File(L"torv.log").c_str());
+        ScopedEnv processIni(L"VELKARO_TORV_PROCESS_INI", L"Lorvane.exe");
+        bed.SignIn();
+        c.setUp(bed);
+        devservice::Post("/log/clear");
+
+        int mode = 1;
+        int line = 101;
+        AccError error;
+        ASSERT_EQ(bed.core().StartAcceleration(&mode, &line, nullptr, &error, nullptr, nullptr), L"")
+            << WideToUtf8(error.message);
+        ServerConfig config;
+        ASSERT_TRUE(bed.data->GetServerConfig(&config));
+        const std::vector<std::string> start = FindLogLine(WaitForLogLine(bed.File(L"torv.log"), "Start"), "Start");
+        ASSERT_EQ(start.size(), 9u);
+        EXPECT_EQ(start[6], c.aclField ? Utf8(config.aclPath) : "");
+        EXPECT_EQ(ReadConfigText(L"TorvType"), c.torvType);
+        EXPECT_EQ(ReadConfigText(L"acl_check"), c.aclCheck);
+        // Wherever the engine sits, the process list it leaves reaches the service.
+        EXPECT_EQ(WaitForServiceRequest("/Speed/Server/signMd5Log").size(), 1u);
+        const int reason = STOP_REASON_USER;
+        bed.core().StopAcceleration(&reason);
+    }
+}
+
 TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_end) {
     devservice::Reset();
     EchoServer entrance;
