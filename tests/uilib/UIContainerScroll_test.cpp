@@ -70,6 +70,14 @@ ControlEvent Wheel(WPARAM towardUser, POINT point) {
     return event;
 }
 
+// Both bars of container at 500 of a range of 1000.
+void ScrollBothBarsHalfway(CContainerUI& container) {
+    for (CScrollBarUI* bar : {container.GetVerticalScrollBar(), container.GetHorizontalScrollBar()}) {
+        bar->SetScrollRange(1000);
+        bar->SetScrollPos(500, false);
+    }
+}
+
 // A 300 x 200 stack in a window, with the bars asked for and one child of the given size.
 struct ScrollingWindow {
     ScrollingWindow(bool vertical, bool horizontal, int childWidth, int childHeight) : stack(new StackLayout) {
@@ -248,10 +256,7 @@ TEST(ContainerScroll, line_and_page_steps) {
             container->SetRect(RECT{0, 0, 400, 300});
         container->SetInset(RECT{5, 10, 5, 10});
         container->EnableScrollBar(true, true);
-        for (CScrollBarUI* bar : {container->GetVerticalScrollBar(), container->GetHorizontalScrollBar()}) {
-            bar->SetScrollRange(1000);
-            bar->SetScrollPos(500, false);
-        }
+        ScrollBothBarsHalfway(*container);
         container->GetVerticalScrollBar()->SetScrollUnit(row.verticalUnit);
         container->GetHorizontalScrollBar()->SetScrollUnit(row.horizontalUnit);
         (container->*row.step)();
@@ -290,10 +295,7 @@ TEST(ContainerScroll, keys_scroll_the_vertical_bar_or_else_the_horizontal_one) {
         container.SetRect(RECT{0, 0, 300, 200});
         container.SetWindowManager(nullptr, &sink, false);
         container.EnableScrollBar(true, true);
-        for (CScrollBarUI* bar : {container.GetVerticalScrollBar(), container.GetHorizontalScrollBar()}) {
-            bar->SetScrollRange(1000);
-            bar->SetScrollPos(500, false);
-        }
+        ScrollBothBarsHalfway(container);
         container.GetVerticalScrollBar()->SetVisible(row.verticalShown);
         ControlEvent event = Key(row.key);
         container.HandleEvent(event);
@@ -334,10 +336,7 @@ TEST(ContainerScroll, the_wheel_scrolls_horizontally_over_the_horizontal_bar) {
         CContainerUI container;
         container.SetRect(RECT{0, 0, 300, 200});
         container.EnableScrollBar(true, true);
-        for (CScrollBarUI* bar : {container.GetVerticalScrollBar(), container.GetHorizontalScrollBar()}) {
-            bar->SetScrollRange(1000);
-            bar->SetScrollPos(500, false);
-        }
+        ScrollBothBarsHalfway(container);
         container.GetHorizontalScrollBar()->SetRect(RECT{0, 184, 284, 200});
         container.GetVerticalScrollBar()->SetVisible(row.verticalShown);
         ControlEvent event = Wheel(row.towardUser, row.point);

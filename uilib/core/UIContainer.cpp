@@ -25,6 +25,18 @@ bool IsActive(const CScrollBarUI* bar) {
     return IsShown(bar) && bar->IsEnabled();
 }
 
+// Gives a placed bar a new range (its absolute value: a negative range comes only from a pass under the scroll-bar
+// guard); a range of 0 hides the bar. True when the position went down with the range.
+bool TakeNewRange(CScrollBarUI* bar, int range) {
+    const int position = bar->GetScrollPos();
+    bar->SetScrollRange(std::abs(range));
+    if (bar->GetScrollRange() == 0) {
+        bar->SetVisible(false);
+        bar->SetScrollPos(0, true);
+    }
+    return bar->GetScrollPos() < position;
+}
+
 } // namespace
 
 CContainerUI::~CContainerUI() {
@@ -684,15 +696,7 @@ void CContainerUI::UpdateLoneScrollBar(CScrollBarUI* bar, int required, int avai
         return;
     }
     bar->SetRect(place, false);
-    if (bar->GetScrollRange() == range)
-        return;
-    const int position = bar->GetScrollPos();
-    bar->SetScrollRange(std::abs(range));
-    if (bar->GetScrollRange() == 0) {
-        bar->SetVisible(false);
-        bar->SetScrollPos(0, true);
-    }
-    if (bar->GetScrollPos() < position)
+    if (bar->GetScrollRange() != range && TakeNewRange(bar, range))
         LayOutAgain(false);
 }
 
@@ -757,15 +761,8 @@ void CContainerUI::UpdateBothScrollBars(RECT area, int requiredWidth, int requir
         return;
     }
     vertical->SetRect(RECT{area.right, area.top, area.right + verticalThickness, area.bottom}, false);
-    if (vertical->GetScrollRange() == range)
-        return;
-    const int position = vertical->GetScrollPos();
-    vertical->SetScrollRange(std::abs(range));
-    if (vertical->GetScrollRange() == 0) {
-        vertical->SetVisible(false);
-        vertical->SetScrollPos(0, true);
-    }
-    if (vertical->GetScrollPos() < position || changed)
+    // With the range unchanged nothing more happens, even when the horizontal range changed.
+    if (vertical->GetScrollRange() != range && (TakeNewRange(vertical, range) || changed))
         LayOutAgain(false);
 }
 

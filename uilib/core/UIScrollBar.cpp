@@ -194,40 +194,19 @@ void CScrollBarUI::SetRect(const RECT& rect, bool invalidate) {
 
 // ---- input ----------------------------------------------------------------------------------------------------------
 
-void CScrollBarUI::LineBack() {
-    if (m_owner == nullptr)
-        SetScrollPos(m_position - GetLineSize(), true);
-    else if (m_horizontal)
-        m_owner->LineLeft();
-    else
-        m_owner->LineUp();
-}
-
-void CScrollBarUI::LineForward() {
-    if (m_owner == nullptr)
-        SetScrollPos(m_position + GetLineSize(), true);
-    else if (m_horizontal)
-        m_owner->LineRight();
-    else
-        m_owner->LineDown();
-}
-
-void CScrollBarUI::PageBack() {
-    if (m_owner == nullptr)
-        SetScrollPos(m_position - Length(), true);
-    else if (m_horizontal)
-        m_owner->PageLeft();
-    else
-        m_owner->PageUp();
-}
-
-void CScrollBarUI::PageForward() {
-    if (m_owner == nullptr)
-        SetScrollPos(m_position + Length(), true);
-    else if (m_horizontal)
-        m_owner->PageRight();
-    else
-        m_owner->PageDown();
+void CScrollBarUI::Step(bool forward, bool page) {
+    if (m_owner == nullptr) {
+        const int step = page ? Length() : GetLineSize();
+        SetScrollPos(m_position + (forward ? step : -step), true);
+        return;
+    }
+    using OwnerStep = void (CContainerUI::*)();
+    // By axis (vertical, horizontal), size (line, page) and direction (back, forward).
+    static constexpr OwnerStep kSteps[2][2][2] = {
+        {{&CContainerUI::LineUp, &CContainerUI::LineDown}, {&CContainerUI::PageUp, &CContainerUI::PageDown}},
+        {{&CContainerUI::LineLeft, &CContainerUI::LineRight}, {&CContainerUI::PageLeft, &CContainerUI::PageRight}},
+    };
+    (m_owner->*kSteps[m_horizontal][page][forward])();
 }
 
 void CScrollBarUI::PageTowards(const POINT& point) {
@@ -235,9 +214,9 @@ void CScrollBarUI::PageTowards(const POINT& point) {
     const LONG start = m_horizontal ? m_thumb.rect.left : m_thumb.rect.top;
     const LONG end = m_horizontal ? m_thumb.rect.right : m_thumb.rect.bottom;
     if (at < start)
-        PageBack();
+        Step(false, true);
     else if (at >= end)
-        PageForward();
+        Step(true, true);
 }
 
 void CScrollBarUI::Press(const POINT& point) {
@@ -248,11 +227,11 @@ void CScrollBarUI::Press(const POINT& point) {
     if (::PtInRect(&m_button1.rect, point)) {
         m_button1.state |= StatePushed;
         Invalidate();
-        LineBack();
+        Step(false, false);
     } else if (::PtInRect(&m_button2.rect, point)) {
         m_button2.state |= StatePushed;
         Invalidate();
-        LineForward();
+        Step(true, false);
     } else if (!::PtInRect(&m_thumb.rect, point)) {
         PageTowards(point);
     } else {
@@ -320,9 +299,9 @@ void CScrollBarUI::RepeatTick() {
     if (m_repeatTicks <= 5)
         return;
     if ((m_button1.state & StatePushed) != 0) {
-        LineBack();
+        Step(false, false);
     } else if ((m_button2.state & StatePushed) != 0) {
-        LineForward();
+        Step(true, false);
     } else if (m_manager != nullptr) {
         POINT cursor = {};
         ::GetCursorPos(&cursor);

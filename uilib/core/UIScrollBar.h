@@ -104,10 +104,8 @@ private:
     // The coordinate of point along the bar's axis.
     LONG Along(const POINT& point) const { return m_horizontal ? point.x : point.y; }
     void LayOutAgain();
-    void LineBack();
-    void LineForward();
-    void PageBack();
-    void PageForward();
+    // A line or a page back or forward: through the owner's steps, or on the bar itself without one.
+    void Step(bool forward, bool page);
     // Pages towards point when it lies before or after the thumb.
     void PageTowards(const POINT& point);
     void Press(const POINT& point);
