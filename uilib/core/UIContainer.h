@@ -1,14 +1,14 @@
 #pragma once
 // The base of every control that holds others: an ordered, owned list of children laid over the content area,
 // reached through IContainerUI; visibility, the window manager, moves and tree searches pass down to the children,
-// which paint clipped to the container.
+// which paint clipped to the container. A container may own a vertical and a horizontal scroll bar: the layouts size
+// and show them after placing the children, and the bars, the keys and the wheel move the children.
 
 #include "uilib/core/PtrArray.h"
 #include "uilib/core/UIControl.h"
+#include "uilib/core/UIScrollBar.h"
 
 namespace SkinUI {
-
-class CScrollBarUI;
 
 // The child list of a container.
 class IContainerUI {
@@ -44,21 +44,26 @@ public:
     void* AsInterface(const wchar_t* name) override;
     // The children first, then the container itself, so with init the children are initialised first.
     void SetWindowManager(CWindowManagerUI* manager, CControlUI* parent, bool init = true) override;
-    // The rectangle less the inset.
+    // The rectangle less the inset and the shown scroll bars.
     RECT GetContentRect() const override;
     // Lays every visible child over the content area (float children from their own position).
     void SetRect(const RECT& rect, bool invalidate = true) override;
-    // Moves the container and its visible children.
+    // Moves the container, its shown scroll bars and its visible children.
     void MoveBy(int dx, int dy, bool invalidate = true) override;
     void SetVisible(bool visible = true) override;
     void SetInheritedVisible(bool visible = true) override;
+    // The scroll bars follow the container's mouse flag.
+    void SetMouseEnabled(bool enabled = true) override;
     CControlUI* FindControl(FindControlProc proc, void* data, UINT flags) override;
-    // Mouse events of a container without mouse input go to its parent; focus changes only set the flag.
+    // Mouse events of a container without mouse input go to its parent; focus changes only set the flag; the page,
+    // end and arrow keys and the wheel scroll through the active scroll bars.
     void OnEvent(ControlEvent& event) override;
     void SetAttribute(const wchar_t* name, const wchar_t* value) override;
-    // Itself, then its children clipped to the content area (float children to the whole rectangle); a container
-    // with round corners keeps its children inside them.
+    // Itself, then its children clipped to the content area (float children to the whole rectangle), then its
+    // scroll bars; a container with round corners keeps its children inside them.
     bool PaintSelf(HDC dc, const RECT& paintArea, CControlUI* stopControl) override;
+    // Performs a pending ScrollToBottom, then the base step.
+    bool PostPaint(HDC dc, const RECT& paintArea) override;
 
     CControlUI* GetItemAt(int index) const override;
     int GetItemIndex(CControlUI* control) const override;
@@ -92,35 +97,56 @@ public:
     // turning round to the first of the list); -1 when there is none.
     virtual int FindSelectable(int index, bool forward = true) const;
 
-    // Scrolling hooks: a container scrolls through its scroll bars, which the scroll-bar control brings. Until it
-    // exists no container has a bar, so the position and range are (0, 0) and the steps below move nothing.
-    virtual SIZE GetScrollPos() const { return SIZE{0, 0}; }
-    virtual SIZE GetScrollRange() const { return SIZE{0, 0}; }
-    virtual void SetScrollPos(SIZE, bool = true) {}
-    virtual void LineUp() {}
-    virtual void LineDown() {}
-    virtual void PageUp() {}
-    virtual void PageDown() {}
-    virtual void ScrollToTop() {}
-    virtual void ScrollToBottom() {}
-    virtual void LineLeft() {}
-    virtual void LineRight() {}
-    virtual void PageLeft() {}
-    virtual void PageRight() {}
-    virtual void ScrollToLeft() {}
-    virtual void ScrollToRight() {}
-    virtual void EnableScrollBar(bool, bool) {}
-    virtual CScrollBarUI* GetVerticalScrollBar() const { return nullptr; }
-    virtual CScrollBarUI* GetHorizontalScrollBar() const { return nullptr; }
+    // (horizontal position, vertical position); a missing or hidden bar counts 0.
+    virtual SIZE GetScrollPos() const;
+    // The same with the bars' ranges.
+    virtual SIZE GetScrollRange() const;
+    // Moves the shown bars (which clamp the values and, with notify, report "scroll") and the visible non-float
+    // children by how far the bars moved.
+    virtual void SetScrollPos(SIZE position, bool notify = true);
+    // One line: the default font's height plus 8, or the vertical bar's scroll unit when above 1.
+    virtual void LineUp();
+    virtual void LineDown();
+    // One page: the content height (less the horizontal bar when shown).
+    virtual void PageUp();
+    virtual void PageDown();
+    virtual void ScrollToTop();
+    // Scrolls to the end of the range after the next paint, whose layout pass sets the range.
+    virtual void ScrollToBottom();
+    // One line: 8, or the horizontal bar's scroll unit when above 1.
+    virtual void LineLeft();
+    virtual void LineRight();
+    // One page: the content width (less the vertical bar when shown).
+    virtual void PageLeft();
+    virtual void PageRight();
+    virtual void ScrollToLeft();
+    virtual void ScrollToRight();
+    // Creates the bars that are asked for and are missing (with the manager's "VScrollBar" or "HScrollBar" default
+    // attributes), deletes those that are not asked for.
+    virtual void EnableScrollBar(bool vertical, bool horizontal);
+    virtual CScrollBarUI* GetVerticalScrollBar() const { return m_verticalScrollBar; }
+    virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_horizontalScrollBar; }
     // Places a float child from its fixed position, fixed size and float percent, relative to this rectangle.
     virtual void PlaceFloatChild(int index);
-    // Shows, hides and sizes the scroll bars after a layout pass (a hook until scroll bars exist).
-    virtual void UpdateScrollBars(const RECT&, int, int) {}
+    // After a layout pass placed the children in area and found that they need requiredWidth x requiredHeight:
+    // shows, hides, places and sets the ranges of the bars, laying the container out again where that changed the
+    // area.
+    virtual void UpdateScrollBars(const RECT& area, int requiredWidth, int requiredHeight);
 
 protected:
     // Deletes a child now, or hands it to the manager's delayed-destroy list.
     void DestroyChild(CControlUI* child);
     CControlUI* Child(int index) const { return static_cast<CControlUI*>(m_children[index]); }
+    // The children that meet the paint area, under the container's clips; false at the stop control.
+    bool PaintChildren(HDC dc, const RECT& paintArea, CControlUI* stopControl);
+    // Calls SetRect again on the current rectangle (relative to the parent for a float container).
+    void LayOutAgain(bool invalidate);
+    // UpdateScrollBars for a container with one bar: required and available extent along the bar's axis, and the
+    // place of the bar beside the area.
+    void UpdateLoneScrollBar(CScrollBarUI* bar, int required, int available, const RECT& place);
+    void UpdateBothScrollBars(RECT area, int requiredWidth, int requiredHeight);
+    int VerticalLineStep() const;
+    int HorizontalLineStep() const;
 
     CPtrArray m_children;
     RECT m_inset = {0, 0, 0, 0};
@@ -130,6 +156,12 @@ protected:
     bool m_autoDestroy = true;
     bool m_delayedDestroy = false;
     bool m_mouseChild = true;
+    // Set while UpdateScrollBars lays the container out again right after showing a bar.
+    bool m_scrollBarGuard = false;
+    bool m_scrollToBottomPending = false;
+    // Owned.
+    CScrollBarUI* m_verticalScrollBar = nullptr;
+    CScrollBarUI* m_horizontalScrollBar = nullptr;
 };
 
 } // namespace SkinUI

@@ -12,10 +12,6 @@ namespace SkinUI {
 
 namespace {
 
-bool IsTrue(const wchar_t* value) {
-    return std::wcscmp(value, L"true") == 0;
-}
-
 // Reads four fractions, each followed by exactly one separator character (the terminator is never stepped over).
 FloatPercent ParseFractions(const wchar_t* text) {
     double values[4] = {};
@@ -28,13 +24,6 @@ FloatPercent ParseFractions(const wchar_t* text) {
             ++p;
     }
     return FloatPercent{values[0], values[1], values[2], values[3]};
-}
-
-// A background colour may be written with leading blanks; other colour attributes may not.
-DWORD ParseBackgroundColor(const wchar_t* text) {
-    while (*text > L'\0' && *text <= L' ')
-        ++text;
-    return ParseColor(text);
 }
 
 // The product converted to int toward zero, as every float placement computes it.
@@ -464,17 +453,17 @@ void CControlUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (is(L"padding")) {
         SetPadding(ParseRect(value));
     } else if (is(L"bkcolor") || is(L"bkcolor1")) {
-        SetBkColor(ParseBackgroundColor(value));
+        SetBkColor(ParseColorAfterBlanks(value));
     } else if (is(L"bkcolor2")) {
-        SetBkColor2(ParseBackgroundColor(value));
+        SetBkColor2(ParseColorAfterBlanks(value));
     } else if (is(L"bkcolor3")) {
-        SetBkColor3(ParseBackgroundColor(value));
+        SetBkColor3(ParseColorAfterBlanks(value));
     } else if (is(L"bordercolor")) {
         SetBorderColor(ParseColor(value));
     } else if (is(L"focusbordercolor")) {
         SetFocusBorderColor(ParseColor(value));
     } else if (is(L"colorhsl")) {
-        SetColorHsl(IsTrue(value));
+        SetColorHsl(ParseFlag(value));
     } else if (is(L"bordersize")) {
         if (std::wcschr(value, L',') != nullptr) {
             const RECT sizes = ParseRect(value);
@@ -514,24 +503,24 @@ void CControlUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (is(L"tag")) {
         SetTag(static_cast<UINT_PTR>(std::wcstol(value, nullptr, 10)));
     } else if (is(L"enabled")) {
-        SetEnabled(IsTrue(value));
+        SetEnabled(ParseFlag(value));
     } else if (is(L"mouse")) {
-        SetMouseEnabled(IsTrue(value));
+        SetMouseEnabled(ParseFlag(value));
     } else if (is(L"keyboard")) {
-        SetKeyboardEnabled(IsTrue(value));
+        SetKeyboardEnabled(ParseFlag(value));
     } else if (is(L"visible")) {
-        SetVisible(IsTrue(value));
+        SetVisible(ParseFlag(value));
     } else if (is(L"float")) {
         if (std::wcschr(value, L',') != nullptr) {
             SetFloatPercent(ParseFractions(value));
             SetFloat(true);
         } else {
-            SetFloat(IsTrue(value));
+            SetFloat(ParseFlag(value));
         }
     } else if (is(L"shortcut")) {
         SetShortcut(value[0]);
     } else if (is(L"menu")) {
-        SetContextMenuEnabled(IsTrue(value));
+        SetContextMenuEnabled(ParseFlag(value));
     } else if (is(L"virtualwnd")) {
         SetVirtualWindow(value);
     } else {

@@ -14,10 +14,6 @@ namespace SkinUI {
 
 namespace {
 
-bool IsTrue(const wchar_t* value) {
-    return std::wcscmp(value, L"true") == 0;
-}
-
 // The string format of GDI+ text that follows the DrawText alignment flags.
 void ApplyTextStyle(Gdiplus::StringFormat& format, UINT style) {
     if ((style & DT_VCENTER) != 0)
@@ -248,7 +244,7 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
             m_textStyle |= DT_BOTTOM;
         }
     } else if (is(L"endellipsis")) {
-        if (IsTrue(value))
+        if (ParseFlag(value))
             m_textStyle |= DT_END_ELLIPSIS;
         else
             m_textStyle &= ~DT_END_ELLIPSIS;
@@ -263,13 +259,13 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (is(L"textpadding")) {
         SetTextPadding(ParseRect(value));
     } else if (is(L"multiline")) {
-        SetMultiLine(IsTrue(value));
+        SetMultiLine(ParseFlag(value));
     } else if (is(L"showhtml")) {
-        SetShowHtml(IsTrue(value));
+        SetShowHtml(ParseFlag(value));
     } else if (is(L"enabledeffect")) {
-        SetEnabledEffect(IsTrue(value));
+        SetEnabledEffect(ParseFlag(value));
     } else if (is(L"enabledluminous")) {
-        SetEnabledLuminous(IsTrue(value));
+        SetEnabledLuminous(ParseFlag(value));
     } else if (is(L"rhaa")) {
         SetRenderingHint(std::wcstol(value, nullptr, 10));
     } else if (is(L"luminousfuzzy")) {
@@ -277,9 +273,9 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (is(L"gradientangle")) {
         SetGradientAngle(std::wcstol(value, nullptr, 10));
     } else if (is(L"enabledstroke")) {
-        SetEnabledStroke(IsTrue(value));
+        SetEnabledStroke(ParseFlag(value));
     } else if (is(L"enabledshadow")) {
-        SetEnabledShadow(IsTrue(value));
+        SetEnabledShadow(ParseFlag(value));
     } else if (is(L"gradientlength")) {
         SetGradientLength(std::wcstol(value, nullptr, 10));
     } else if (is(L"shadowoffset")) {

@@ -103,7 +103,7 @@ void COptionUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (is(L"group"))
         SetGroup(CWideString(value));
     else if (is(L"selected"))
-        SetSelected(std::wcscmp(value, L"true") == 0, true);
+        SetSelected(ParseFlag(value), true);
     else if (is(L"selectedimage"))
         SetSelectedImage(CWideString(value));
     else if (is(L"selectedhotimage"))

@@ -28,12 +28,24 @@ SIZE ParseSize(const wchar_t* text) {
     return SIZE{values[0], values[1]};
 }
 
+bool ParseFlag(const wchar_t* text) {
+    return text != nullptr && std::wcscmp(text, L"true") == 0;
+}
+
 DWORD ParseColor(const wchar_t* text) {
     if (text == nullptr)
         return 0;
     if (*text == L'#')
         ++text;
     return static_cast<DWORD>(std::wcstoul(text, nullptr, 16));
+}
+
+DWORD ParseColorAfterBlanks(const wchar_t* text) {
+    if (text == nullptr)
+        return 0;
+    while (*text > L'\0' && *text <= L' ')
+        ++text;
+    return ParseColor(text);
 }
 
 } // namespace SkinUI

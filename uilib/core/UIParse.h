@@ -12,7 +12,11 @@ void ParseIntList(const wchar_t* text, LONG* values, int count);
 RECT ParseRect(const wchar_t* text);
 // "width,height".
 SIZE ParseSize(const wchar_t* text);
+// A flag of the layout language: true only for the exact value "true".
+bool ParseFlag(const wchar_t* text);
 // Hexadecimal ARGB with an optional leading "#".
 DWORD ParseColor(const wchar_t* text);
+// As ParseColor, after any leading blanks (the background and scroll-bar colours allow them).
+DWORD ParseColorAfterBlanks(const wchar_t* text);
 
 } // namespace SkinUI
