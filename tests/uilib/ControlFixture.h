@@ -53,6 +53,23 @@ public:
     void* AsInterface(const wchar_t* name) override;
 };
 
+// A layout that records what it hands to the scroll bars and can pretend that its bars stand scrolled.
+template <class Layout> class ScrollProbe : public Layout {
+public:
+    SIZE GetScrollPos() const override { return scrollPos; }
+    SIZE GetScrollRange() const override { return scrollRange; }
+    void UpdateScrollBars(const RECT& area, int width, int height) override {
+        barArea = area;
+        required = SIZE{width, height};
+    }
+
+    SIZE scrollPos = {0, 0};
+    SIZE scrollRange = {0, 0};
+    RECT barArea = {0, 0, 0, 0};
+    // (-1, -1) until a layout pass reached the bars.
+    SIZE required = {-1, -1};
+};
+
 // The lParam of a mouse message at a client point.
 LPARAM ClientPoint(int x, int y);
 // The lParam of a message that carries a screen point, for the client point (x, y) of window.

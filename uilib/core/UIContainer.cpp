@@ -85,12 +85,15 @@ RECT CContainerUI::GetContentRect() const {
     return content;
 }
 
-void CContainerUI::SetRect(const RECT& rect, bool invalidate) {
-    // A resized container starts from unscrolled bars on the axis that changed.
+void CContainerUI::ResetScrollRangesOnResize(const RECT& rect) {
     if (rect.right - rect.left != GetWidth() && IsShown(m_horizontalScrollBar))
         m_horizontalScrollBar->SetScrollRange(0);
     if (rect.bottom - rect.top != GetHeight() && IsShown(m_verticalScrollBar))
         m_verticalScrollBar->SetScrollRange(0);
+}
+
+void CContainerUI::SetRect(const RECT& rect, bool invalidate) {
+    ResetScrollRangesOnResize(rect);
     CControlUI::SetRect(rect, invalidate);
     if (m_children.IsEmpty())
         return;

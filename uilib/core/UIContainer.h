@@ -134,6 +134,33 @@ public:
     virtual void UpdateScrollBars(const RECT& area, int requiredWidth, int requiredHeight);
 
 protected:
+    // A resize starts from unscrolled bars: before the container takes rect, a shown bar whose axis changes length
+    // loses its range (every layout's SetRect begins with it).
+    void ResetScrollRangesOnResize(const RECT& rect);
+    // The first steps of a scrolling layout's SetRect: the bars' reset, the new rectangle and the content area
+    // (less inset and shown bars); false, with the bars told that nothing is needed, when there are no children.
+    bool BeginScrollingLayout(const RECT& rect, bool invalidate, RECT& area) {
+        ResetScrollRangesOnResize(rect);
+        CControlUI::SetRect(rect, invalidate);
+        area = GetContentRect();
+        if (!m_children.IsEmpty())
+            return true;
+        UpdateScrollBars(area, 0, 0);
+        return false;
+    }
+    // The layouts' walk over the children: hidden ones are skipped, float ones placed from their own position, and
+    // every other child is handed to place(child, index) in list order.
+    template <class Place> void PlaceVisibleChildren(Place&& place) {
+        for (int i = 0; i < m_children.GetSize(); ++i) {
+            CControlUI* child = Child(i);
+            if (!child->IsVisible())
+                continue;
+            if (child->IsFloat())
+                PlaceFloatChild(i);
+            else
+                place(child, i);
+        }
+    }
     // Deletes a child now, or hands it to the manager's delayed-destroy list.
     void DestroyChild(CControlUI* child);
     CControlUI* Child(int index) const { return static_cast<CControlUI*>(m_children[index]); }
