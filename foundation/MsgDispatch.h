@@ -4,7 +4,7 @@
 // A worker never touches a window's controls. It queues a call to a member function of the window object and
 // wakes the window's thread with posted messages; the window's thread runs the queued calls in queue order.
 
-#include "foundation/SectionLock.h"
+#include "foundation/MutexLock.h"
 
 #include <windows.h>
 
@@ -41,7 +41,7 @@ public:
 
     // Calls that never ran are discarded unrun; their heap texts are the posters' loss, not freed here.
     virtual ~CMsgDispatch() {
-        CSectionLockGuard guard(&lock_);
+        CMutexLockGuard guard(&lock_);
         queue_.clear();
     }
 
@@ -56,13 +56,13 @@ public:
 
     // Appends one record at the back.
     void PushCall(Function fn, uintptr_t A, uintptr_t B) {
-        CSectionLockGuard guard(&lock_);
+        CMutexLockGuard guard(&lock_);
         queue_.push_back(Call{fn, A, B});
     }
 
     // Takes the front record into *out; false (and *out untouched) when the queue is empty.
     [[nodiscard]] bool PopCall(Call* out) {
-        CSectionLockGuard guard(&lock_);
+        CMutexLockGuard guard(&lock_);
         if (queue_.empty())
             return false;
         *out = queue_.front();
@@ -82,6 +82,8 @@ public:
     }
 
 private:
-    CSectionLock lock_;
+    // Guards the queue only. Posters are workers, and workers are stopped with TerminateThread: one killed inside
+    // PushCall must not leave the lock held against the window that killed it (its drains, its destructor).
+    CMutexLock lock_;
     std::deque<Call> queue_;
 };

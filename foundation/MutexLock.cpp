@@ -1,7 +1,7 @@
 #include "foundation/MutexLock.h"
 
-// Should the system refuse even an unnamed mutex, the lock does nothing rather than stopping the program:
-// its users (the log) then lose only the ordering of their writes.
+// Should the system refuse even an unnamed mutex (its handles are exhausted), the lock does nothing rather than
+// stop the program at start-up.
 CMutexLock::CMutexLock() noexcept : mutex_(CreateMutexW(nullptr, FALSE, nullptr)) {}
 
 void CMutexLock::Lock() noexcept {

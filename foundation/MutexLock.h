@@ -6,8 +6,9 @@
 
 // Workers are stopped with TerminateThread, which runs no clean-up: a worker killed while it holds a critical
 // section leaves it held for ever, and the next thread that asks for it (often the one that did the killing)
-// hangs. A kernel mutex is handed on as "abandoned" instead, so locks that every thread takes (the log's) use
-// this one. It is slower than a critical section, which is why the rest of the program keeps CSectionLock.
+// hangs. A kernel mutex is handed on as "abandoned" instead, so locks that workers and the windows that kill them
+// both take (the log's, a window's call queue) use this one. It is slower than a critical section, which is why the
+// rest of the program keeps CSectionLock.
 class CMutexLock {
 public:
     CMutexLock() noexcept;

@@ -4,7 +4,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
 shift
-if ! wine "$build/tests/harness/acp_check.exe"; then
+if ! VELKARO_RUN_LIMIT=60 bash "$here/wine-run.sh" "$build/tests/harness/acp_check.exe"; then
     echo "run-ctest: Wine does not run with code page 936; check the zh_CN.UTF-8 locale" >&2
     exit 1
 fi

@@ -1,13 +1,46 @@
-// The call queue with real posted messages to a hidden window pumped on the test thread.
+// The call queue with real posted messages to a hidden window pumped on the test thread, and a poster killed in it.
 #include "foundation/MsgDispatch.h"
 
 #include "foundation/UniqueHandle.h"
+#include "foundation/WindowMultiThreadManager.h"
 
 #include <gtest/gtest.h>
 
 #include <process.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+namespace {
+
+// The thread (by id) that stops for good at its next allocation, and the event it sets when it gets there.
+std::atomic<DWORD> parkAtNextAllocation{0};
+HANDLE parkedAtAllocation = nullptr;
+
+} // namespace
+
+// The program's allocation, with one thread made to stop inside it before anything is allocated: a worker stopped
+// there inside PushCall holds the queue's lock and no lock of the heap.
+void* operator new(std::size_t size) {
+    const DWORD park = parkAtNextAllocation.load();
+    if (park != 0 && park == GetCurrentThreadId()) {
+        SetEvent(parkedAtAllocation);
+        Sleep(INFINITE);
+    }
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -171,6 +204,60 @@ TEST(msg_dispatch, a_destroyed_window_never_runs_its_queued_records) {
         DispatchMessageW(&msg);
     EXPECT_TRUE(seen.empty());
     EXPECT_FALSE(IsWindow(gone));
+}
+
+// A queue whose owner is not a window: the drain is called directly.
+class CountingQueue : public CMsgDispatch<CountingQueue> {
+public:
+    explicit CountingQueue(std::vector<uintptr_t>* seen) : seen_(seen) {}
+    void Count(uintptr_t a, uintptr_t) { seen_->push_back(a); }
+
+private:
+    std::vector<uintptr_t>* seen_;
+};
+
+struct KilledPoster {
+    CountingQueue* queue;
+    volatile LONG pushed = 0; // calls whose PushCall returned
+};
+
+void PushUntilParked(void* param) {
+    auto* poster = static_cast<KilledPoster*>(param);
+    parkAtNextAllocation = GetCurrentThreadId();
+    for (uintptr_t i = 0;; ++i) {
+        poster->queue->PushCall(&CountingQueue::Count, i, 0); // stops once the queue needs more memory
+        InterlockedIncrement(&poster->pushed);
+    }
+}
+
+unsigned __stdcall DrainAndDestroy(void* param) {
+    auto* queue = static_cast<CountingQueue*>(param);
+    queue->Drain();
+    delete queue;
+    return 0;
+}
+
+TEST(msg_dispatch, a_poster_killed_while_it_holds_the_queue_does_not_lock_out_the_window) {
+    UniqueKernelHandle parked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    parkedAtAllocation = parked.get();
+    std::vector<uintptr_t> seen;
+    auto* queue = new CountingQueue(&seen);
+    KilledPoster poster{queue};
+    CWindowMultiThreadManager workers;
+    ASSERT_NE(workers.StartThread(&PushUntilParked, &poster), 0u);
+    ASSERT_EQ(WaitForSingleObject(parked.get(), 10000), WAIT_OBJECT_0);
+    workers.TerminateAll(); // as the window's destructor does
+    parkAtNextAllocation = 0;
+    const LONG pushed = poster.pushed;
+    ASSERT_GT(pushed, 0);
+
+    // The window's own work after the kill, on a thread of its own so that a hang fails the test instead of
+    // stalling it: drain what was queued, then destroy the queue.
+    UniqueKernelHandle window(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, DrainAndDestroy, queue, 0, nullptr)));
+    ASSERT_EQ(WaitForSingleObject(window.get(), 10000), WAIT_OBJECT_0) << "the window waits for a dead poster's lock";
+    ASSERT_EQ(seen.size(), static_cast<size_t>(pushed)) << "every finished post runs, the interrupted one does not";
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], i);
 }
 
 } // namespace
