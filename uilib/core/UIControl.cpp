@@ -31,12 +31,6 @@ FloatPercent ParseFractions(const wchar_t* text) {
 }
 
 // A background colour may be written with leading blanks; other colour attributes may not.
-DWORD ParseBackgroundColor(const wchar_t* text) {
-    while (*text > L'\0' && *text <= L' ')
-        ++text;
-    return ParseColor(text);
-}
-
 // The product converted to int toward zero, as every float placement computes it.
 int Scaled(int length, double fraction) {
     return static_cast<int>(length * fraction);

@@ -36,4 +36,12 @@ DWORD ParseColor(const wchar_t* text) {
     return static_cast<DWORD>(std::wcstoul(text, nullptr, 16));
 }
 
+DWORD ParseBackgroundColor(const wchar_t* text) {
+    if (text == nullptr)
+        return 0;
+    while (*text > L'\0' && *text <= L' ')
+        ++text;
+    return ParseColor(text);
+}
+
 } // namespace SkinUI

@@ -14,5 +14,7 @@ RECT ParseRect(const wchar_t* text);
 SIZE ParseSize(const wchar_t* text);
 // Hexadecimal ARGB with an optional leading "#".
 DWORD ParseColor(const wchar_t* text);
+// The same after any leading blanks (codes 1 to 32), as background colours are written.
+DWORD ParseBackgroundColor(const wchar_t* text);
 
 } // namespace SkinUI
