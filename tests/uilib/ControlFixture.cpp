@@ -59,6 +59,14 @@ void* ListRow::AsInterface(const wchar_t* name) {
     return CControlUI::AsInterface(name);
 }
 
+void DeliverTimerTick(CControlUI* control, UINT timerId) {
+    SkinUI::ControlEvent event;
+    event.type = SkinUI::EventTimer;
+    event.sender = control;
+    event.wParam = timerId;
+    control->HandleEvent(event);
+}
+
 LPARAM ClientPoint(int x, int y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
 }

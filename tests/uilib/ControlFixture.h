@@ -70,6 +70,8 @@ public:
     SIZE required = {-1, -1};
 };
 
+// Delivers one tick of the control timer timerId to control, as the window manager does.
+void DeliverTimerTick(SkinUI::CControlUI* control, UINT timerId);
 // The lParam of a mouse message at a client point.
 LPARAM ClientPoint(int x, int y);
 // The lParam of a message that carries a screen point, for the client point (x, y) of window.

@@ -79,4 +79,10 @@ SkinFileStatus ReadSkinFile(const wchar_t* fileName, DWORD maxSize, std::vector<
     return ReadWholeFile(path.GetData(), maxSize, bytes);
 }
 
+bool ReadSkinImageBytes(const wchar_t* name, bool skinFirst, std::vector<BYTE>& bytes) {
+    if (skinFirst && ReadSkinFile(name, MAXDWORD, bytes) == SkinFileStatus::Ok)
+        return true;
+    return ReadWholeFile(name, MAXDWORD, bytes) == SkinFileStatus::Ok;
+}
+
 } // namespace SkinUI

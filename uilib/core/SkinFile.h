@@ -23,6 +23,10 @@ enum class SkinFileStatus {
 // of that name (any letter case) of the skin archive. Files and entries above maxSize bytes are refused.
 [[nodiscard]] SkinFileStatus ReadSkinFile(const wchar_t* fileName, DWORD maxSize, std::vector<BYTE>& bytes);
 
+// The bytes of an image named in a layout: the skin file of that name when skinFirst is set, else (or when that
+// cannot be read) the name as a plain file path. False when neither gives bytes.
+[[nodiscard]] bool ReadSkinImageBytes(const wchar_t* name, bool skinFirst, std::vector<BYTE>& bytes);
+
 // Reads a plain file whole (shared read, existing files only).
 [[nodiscard]] SkinFileStatus ReadWholeFile(const wchar_t* path, DWORD maxSize, std::vector<BYTE>& bytes);
 

@@ -40,114 +40,139 @@ void CButtonUI::StartFadeTimer() {
         m_manager->SetTimer(this, kFadeTimerId, 30);
 }
 
-void CButtonUI::OnEvent(ControlEvent& event) {
-    if (!IsMouseEnabled() && IsMouseEvent(event.type)) {
-        if (m_parent != nullptr)
-            m_parent->OnEvent(event);
-        else
-            CLabelUI::OnEvent(event);
-        return;
+bool HandlePushButtonEvent(CControlUI& button, UINT& state, const CWideString& cursorName, ControlEvent& event) {
+    CControlUI* parent = button.GetParent();
+    if (!button.IsMouseEnabled() && IsMouseEvent(event.type)) {
+        if (parent == nullptr)
+            return false;
+        parent->OnEvent(event);
+        return true;
     }
-    const bool inside = ::PtInRect(&m_rect, event.point) != FALSE;
+    CWindowManagerUI* manager = button.GetWindowManager();
+    const bool inside = ::PtInRect(&button.GetRect(), event.point) != FALSE;
     switch (event.type) {
-    case EventSetFocus:
-    case EventKillFocus:
-        Invalidate();
-        break;
     case EventKeyDown:
-        if ((event.keyChar == VK_SPACE || event.keyChar == VK_RETURN) && IsVisible() && IsKeyboardEnabled() &&
-            IsEnabled()) {
-            Activate();
-            return;
+        if ((event.keyChar == VK_SPACE || event.keyChar == VK_RETURN) && button.IsVisible() &&
+            button.IsKeyboardEnabled() && button.IsEnabled()) {
+            button.Activate();
+            return true;
         }
-        break;
+        return false;
     case EventButtonDown:
     case EventDoubleClick:
-        if (inside && IsEnabled()) {
-            m_state |= StatePushed | StateCaptured;
-            Invalidate();
+        if (inside && button.IsEnabled()) {
+            state |= StatePushed | StateCaptured;
+            button.Invalidate();
         }
-        return;
+        return true;
     case EventMouseMove:
-        if ((m_state & StateCaptured) != 0) {
+        if ((state & StateCaptured) != 0) {
             if (inside)
-                m_state |= StatePushed;
+                state |= StatePushed;
             else
-                m_state &= ~StatePushed;
-            Invalidate();
+                state &= ~StatePushed;
+            button.Invalidate();
         }
-        return;
+        return true;
     case EventButtonUp:
-        if ((m_state & StateCaptured) != 0) {
-            // The state is cleared first: the click handler may show a modal window or hide this button.
-            const bool activate = inside && IsEnabled();
-            m_state &= ~(StatePushed | StateCaptured);
-            Invalidate();
+        if ((state & StateCaptured) != 0) {
+            // The state is cleared first: the click handler may show a modal window or destroy this button.
+            const bool activate = inside && button.IsEnabled();
+            state &= ~(StatePushed | StateCaptured);
+            button.Invalidate();
             if (activate)
-                Activate();
+                button.Activate();
         }
-        return;
+        return true;
     case EventContextMenu:
-        if (IsContextMenuEnabled() && IsEnabled() && m_manager != nullptr)
-            m_manager->SendNotification(this, L"menu", event.wParam, event.lParam);
-        return;
+        if (button.IsContextMenuEnabled() && button.IsEnabled() && manager != nullptr)
+            manager->SendNotification(&button, L"menu", event.wParam, event.lParam);
+        return true;
     case EventMouseEnter:
         if (inside) {
-            if (IsEnabled() && (m_state & StateHot) == 0) {
-                m_state |= StateHot;
-                Invalidate();
+            if (button.IsEnabled() && (state & StateHot) == 0) {
+                state |= StateHot;
+                button.Invalidate();
             }
-            if (m_manager != nullptr)
-                m_manager->SendNotification(this, L"mouseenter");
+            if (manager != nullptr)
+                manager->SendNotification(&button, L"mouseenter");
         }
-        StartFadeTimer();
-        break;
+        return false;
     case EventMouseLeave:
         if (inside) {
             // The pointer moved onto something inside the button: the real leave comes later, to the listeners.
-            if (m_manager != nullptr)
-                m_manager->AddMouseLeaveListener(this);
-            return;
+            if (manager != nullptr)
+                manager->AddMouseLeaveListener(&button);
+            return true;
         }
-        if (IsEnabled() && (m_state & StateHot) != 0) {
-            m_state &= ~StateHot;
-            Invalidate();
+        if (button.IsEnabled() && (state & StateHot) != 0) {
+            state &= ~StateHot;
+            button.Invalidate();
         }
-        if (m_manager != nullptr) {
-            m_manager->SendNotification(this, L"mouseleave");
-            m_manager->RemoveMouseLeaveListener(this);
+        if (manager != nullptr) {
+            manager->SendNotification(&button, L"mouseleave");
+            manager->RemoveMouseLeaveListener(&button);
         }
-        StartFadeTimer();
-        break;
+        return false;
     case EventSetCursor:
-        ::SetCursor(::LoadCursorW(nullptr, m_cursorName == L"arrow" ? IDC_ARROW : IDC_HAND));
-        return;
-    case EventTimer:
-        if (event.wParam != kFadeTimerId)
-            break;
-        if ((m_state & StateHot) != 0) {
-            if (m_fadeAlpha > m_fadeDelta) {
-                m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha - m_fadeDelta);
-            } else {
-                m_fadeAlpha = 0;
-                if (m_manager != nullptr)
-                    m_manager->KillTimer(this, kFadeTimerId);
-            }
-        } else {
-            if (m_fadeAlpha < 255 - m_fadeDelta) {
-                m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha + m_fadeDelta);
-            } else {
-                m_fadeAlpha = 255;
-                if (m_manager != nullptr)
-                    m_manager->KillTimer(this, kFadeTimerId);
-            }
-        }
-        Invalidate();
-        return;
+        ::SetCursor(::LoadCursorW(nullptr, cursorName == L"arrow" ? IDC_ARROW : IDC_HAND));
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+void ShowCursorIfHovered(CControlUI& control, const CWideString& cursorName) {
+    CWindowManagerUI* manager = control.GetWindowManager();
+    if (!control.IsEnabled() || manager == nullptr)
+        return;
+    const POINT mouse = manager->GetMousePos();
+    if (!::PtInRect(&control.GetRect(), mouse))
+        return;
+    if (cursorName == L"arrow")
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    else if (cursorName == L"hand")
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+}
+
+UINT WithFocusAndDisabledBits(const CControlUI& control, UINT state) {
+    state = control.IsFocused() ? state | StateFocused : state & ~StateFocused;
+    return control.IsEnabled() ? state & ~StateDisabled : state | StateDisabled;
+}
+
+void CButtonUI::OnEvent(ControlEvent& event) {
+    if (event.type == EventTimer && event.wParam == kFadeTimerId) {
+        StepFade();
+        return;
+    }
+    if (event.type == EventSetFocus || event.type == EventKillFocus)
+        Invalidate();
+    if (HandlePushButtonEvent(*this, m_state, m_cursorName, event))
+        return;
+    if (event.type == EventMouseEnter || event.type == EventMouseLeave)
+        StartFadeTimer();
     CLabelUI::OnEvent(event);
+}
+
+void CButtonUI::StepFade() {
+    if ((m_state & StateHot) != 0) {
+        if (m_fadeAlpha > m_fadeDelta) {
+            m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha - m_fadeDelta);
+        } else {
+            m_fadeAlpha = 0;
+            if (m_manager != nullptr)
+                m_manager->KillTimer(this, kFadeTimerId);
+        }
+    } else {
+        if (m_fadeAlpha < 255 - m_fadeDelta) {
+            m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha + m_fadeDelta);
+        } else {
+            m_fadeAlpha = 255;
+            if (m_manager != nullptr)
+                m_manager->KillTimer(this, kFadeTimerId);
+        }
+    }
+    Invalidate();
 }
 
 void CButtonUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
@@ -245,28 +270,13 @@ void CButtonUI::SetFiveStatusImage(const CWideString& description) {
 
 void CButtonUI::SetCursorName(const CWideString& name) {
     m_cursorName = name;
-    if (!IsEnabled() || m_manager == nullptr)
-        return;
-    const POINT mouse = m_manager->GetMousePos();
-    if (!::PtInRect(&m_rect, mouse))
-        return;
-    if (m_cursorName == L"arrow")
-        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
-    else if (m_cursorName == L"hand")
-        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+    ShowCursorIfHovered(*this, m_cursorName);
 }
 
 // ---- painting -------------------------------------------------------------------------------------------------------
 
 void CButtonUI::RefreshFocusAndDisabledBits() {
-    if (IsFocused())
-        m_state |= StateFocused;
-    else
-        m_state &= ~StateFocused;
-    if (!IsEnabled())
-        m_state |= StateDisabled;
-    else
-        m_state &= ~StateDisabled;
+    m_state = WithFocusAndDisabledBits(*this, m_state);
 }
 
 DWORD CButtonUI::StateBackColor() const {

@@ -7,6 +7,17 @@
 
 namespace SkinUI {
 
+// The push-button handling that every button-like control shares, on the control's ControlState bits: a mouse
+// event of a control that takes no mouse input goes to the parent; Space and Return click; a press inside
+// captures, dragging out and back releases and re-presses, a release inside clicks; the context menu sends "menu";
+// entering and leaving set the hot bit and send "mouseenter" and "mouseleave"; the cursor follows cursorName.
+// False when the event is not consumed and goes on to the control's base handling (entering, leaving, the rest).
+bool HandlePushButtonEvent(CControlUI& button, UINT& state, const CWideString& cursorName, ControlEvent& event);
+// Shows the cursor named "arrow" or "hand" at once while the pointer is over the enabled control.
+void ShowCursorIfHovered(CControlUI& control, const CWideString& cursorName);
+// state with the Focused and Disabled bits taken from the control.
+UINT WithFocusAndDisabledBits(const CControlUI& control, UINT state);
+
 class CButtonUI : public CLabelUI {
 public:
     CButtonUI();
@@ -74,6 +85,8 @@ protected:
     // The state's background colour (disabled, focused, hot), or 0 for the base background.
     DWORD StateBackColor() const;
     void StartFadeTimer();
+    // One step of the normal-hot cross-fade towards the current state; the timer stops at either end.
+    void StepFade();
 
     UINT m_state = 0;
     CWideString m_cursorName{L"hand"};

@@ -392,15 +392,20 @@ void CLabelUI::PaintText(HDC dc) {
     DrawPlainText(dc, rect, IsEnabled() ? m_textColor : m_disabledTextColor);
 }
 
-void CLabelUI::DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color) {
-    const std::unique_ptr<Gdiplus::Font> font = MakeFont(dc, m_manager, m_font);
-    Gdiplus::Graphics graphics(dc);
-    graphics.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(m_renderingHint));
+void DrawSolidGdiplusText(Gdiplus::Graphics& graphics, HDC fontDc, CWindowManagerUI* manager, int fontId, int hint,
+                          UINT style, const Gdiplus::RectF& layout, DWORD color, const CWideString& text) {
+    const std::unique_ptr<Gdiplus::Font> font = MakeFont(fontDc, manager, fontId);
+    graphics.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(hint));
     Gdiplus::StringFormat format;
-    ApplyTextStyle(format, m_textStyle);
+    ApplyTextStyle(format, style);
     const Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
-    const CWideString text = TranslatedText(m_text);
-    graphics.DrawString(text.GetData(), -1, font.get(), ToRectF(rect), &format, &brush);
+    const CWideString translated = TranslatedText(text);
+    graphics.DrawString(translated.GetData(), -1, font.get(), layout, &format, &brush);
+}
+
+void CLabelUI::DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color) {
+    Gdiplus::Graphics graphics(dc);
+    DrawSolidGdiplusText(graphics, dc, m_manager, m_font, m_renderingHint, m_textStyle, ToRectF(rect), color, m_text);
 }
 
 void CLabelUI::DrawEffectText(HDC dc, const RECT& rect) {

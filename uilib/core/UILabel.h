@@ -5,7 +5,17 @@
 
 #include "uilib/core/UIControl.h"
 
+namespace Gdiplus {
+class Graphics;
+class RectF;
+} // namespace Gdiplus
+
 namespace SkinUI {
+
+// Draws text (language tokens replaced) with GDI+ in one solid colour: the manager's font of fontId made for
+// fontDc, the rendering hint, and the DrawText alignment bits of style (DT_SINGLELINE: no wrapping).
+void DrawSolidGdiplusText(Gdiplus::Graphics& graphics, HDC fontDc, CWindowManagerUI* manager, int fontId, int hint,
+                          UINT style, const Gdiplus::RectF& layout, DWORD color, const CWideString& text);
 
 class CLabelUI : public CControlUI {
 public:

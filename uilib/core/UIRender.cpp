@@ -36,13 +36,11 @@ void ReadResource(ResourceRef name, const wchar_t* type, std::vector<BYTE>& byte
     bytes.assign(first, first + size);
 }
 
-// The encoded bytes of a skin file, a resource or, failing those, a plain file of that name.
+// The encoded bytes of a resource, or of a skin file or plain file of that name.
 void ReadImageBytes(ResourceRef name, const wchar_t* type, std::vector<BYTE>& bytes) {
     if (type != nullptr)
         ReadResource(name, type, bytes);
-    else if (!name.IsNumber() && ReadSkinFile(name.GetText(), MAXDWORD, bytes) != SkinFileStatus::Ok)
-        bytes.clear();
-    if (bytes.empty() && !name.IsNumber() && ReadWholeFile(name.GetText(), MAXDWORD, bytes) != SkinFileStatus::Ok)
+    if (bytes.empty() && !name.IsNumber() && !ReadSkinImageBytes(name.GetText(), type == nullptr, bytes))
         bytes.clear();
 }
 
@@ -197,6 +195,36 @@ HBITMAP CRenderer::CreateArgbBitmap(HDC dc, int width, int height, BYTE** bits) 
     return bitmap;
 }
 
+HBITMAP CRenderer::CreatePremultipliedBitmap(const BYTE* rgba, int width, int height, DWORD mask, BYTE** pixels,
+                                             bool* hasAlpha) {
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDib32(nullptr, width, -height, &bits);
+    if (bitmap == nullptr || bits == nullptr) {
+        if (bitmap != nullptr)
+            ::DeleteObject(bitmap);
+        return nullptr;
+    }
+    const bool translucent =
+        ConvertPixels(rgba, static_cast<BYTE*>(bits), static_cast<size_t>(width) * static_cast<size_t>(height), mask);
+    if (pixels != nullptr)
+        *pixels = static_cast<BYTE*>(bits);
+    if (hasAlpha != nullptr)
+        *hasAlpha = translucent;
+    return bitmap;
+}
+
+BYTE* CRenderer::LoadGifFrames(const BYTE* data, DWORD size, int** delays, int* width, int* height, int* frameCount,
+                               int* loopCount) {
+    *loopCount = 0;
+    return DecodeGifFramesRgba(data, size, delays, *width, *height, *frameCount);
+}
+
+void CRenderer::FreeDecodedFrames(void* block) {
+    std::free(block);
+}
+
 LoadedImage* CRenderer::LoadImage(ResourceRef name, const wchar_t* type, DWORD mask) {
     int width = 0;
     int height = 0;
@@ -226,15 +254,11 @@ LoadedImage* CRenderer::LoadImage(ResourceRef name, const wchar_t* type, DWORD m
         source = decoded.get();
     }
 
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDib32(nullptr, width, -height, &bits);
-    if (bitmap == nullptr || bits == nullptr) {
-        if (bitmap != nullptr)
-            ::DeleteObject(bitmap);
+    BYTE* pixels = nullptr;
+    bool hasAlpha = false;
+    const HBITMAP bitmap = CreatePremultipliedBitmap(source, width, height, mask, &pixels, &hasAlpha);
+    if (bitmap == nullptr)
         return nullptr;
-    }
-    auto* pixels = static_cast<BYTE*>(bits);
-    const bool hasAlpha = ConvertPixels(source, pixels, static_cast<size_t>(width) * static_cast<size_t>(height), mask);
 
     auto* image = new LoadedImage;
     image->bitmap = bitmap;

@@ -107,6 +107,18 @@ public:
     // Reads the image (a skin file when type is NULL, else a resource of that type, "*COLOR*" for a one-pixel
     // image of the hexadecimal colour in name), falling back to name as a plain file path; NULL on failure.
     static LoadedImage* LoadImage(ResourceRef name, const wchar_t* type, DWORD mask);
+    // A top-down 32-bit DIB section of width x height filled from rgba (red, green, blue, alpha rows from the top):
+    // colour premultiplied where alpha is below 255, then pixels equal to mask (0xAARRGGBB) cleared. pixels and
+    // hasAlpha, when given, receive the DIB's bits and whether any pixel is translucent. NULL on failure.
+    static HBITMAP CreatePremultipliedBitmap(const BYTE* rgba, int width, int height, DWORD mask,
+                                             BYTE** pixels = nullptr, bool* hasAlpha = nullptr);
+    // Every frame of a GIF composed onto its canvas (frameCount blocks of width x height x 4 bytes, R, G, B, A)
+    // with the frame delays in milliseconds; loopCount is always 0 (GIF animations repeat without end). NULL when
+    // the bytes do not decode. The block and the delay table are freed with FreeDecodedFrames.
+    static BYTE* LoadGifFrames(const BYTE* data, DWORD size, int** delays, int* width, int* height, int* frameCount,
+                               int* loopCount);
+    // Returns a frame block or a delay table of the frame decoders to the heap. NULL is ignored.
+    static void FreeDecodedFrames(void* block);
     // Frees the bitmap and the unadjusted copy and, when asked, the record. NULL is ignored.
     static void FreeImage(LoadedImage* image, bool deleteRecord = true);
     // Parses and loads the description on first use and draws it into rect (a NULL dc only parses and loads).
