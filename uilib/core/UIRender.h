@@ -8,8 +8,12 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace SkinUI {
 
+struct ApngFrameRecord;
 class CControlUI;
 class CWindowManagerUI;
 
@@ -124,6 +128,21 @@ public:
                                      int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
     // weightA x colorA + weightB x colorB per colour channel (bits 0-7, 8-15, 16-23), truncated; alpha 0.
     static DWORD BlendChannel(DWORD colorA, double weightA, DWORD colorB, double weightB);
+
+    // ---- animation frames ----
+
+    // Decodes a PNG with its animation into one block (laid out as uilib/controls/ApngDecoder.h describes), pixels
+    // 8-bit RGBA. width and height receive the canvas. Only for an animated file are frameCount, playCount,
+    // defaultIsNotFrame and records (pointing into the block) written. NULL when the bytes do not decode.
+    static BYTE* LoadApngFrames(const BYTE* data, size_t size, const ApngFrameRecord*& records, int& width, int& height,
+                                uint32_t& frameCount, uint32_t& playCount, bool& defaultIsNotFrame);
+    // Decodes every frame of a GIF, each composed on the full canvas, one after another as 8-bit RGBA; delays gets
+    // one entry per frame in milliseconds. loopCount is always 0: GIF animations repeat without end. NULL when the
+    // bytes do not decode.
+    static BYTE* LoadGifFrames(const BYTE* data, size_t size, int*& delays, int& width, int& height, int& frameCount,
+                               int& loopCount);
+    // Frees a block or a delay table of LoadApngFrames or LoadGifFrames. NULL is ignored.
+    static void FreeDecodedFrames(void* block);
 
     // ---- colours, gradients, lines and frames ----
 
