@@ -467,31 +467,3 @@ TEST(ApngDecoder, truncated_or_damaged_animation_never_reads_past_its_data) {
         }
     }
 }
-
-// A GIF comes out as full canvases with delays in milliseconds, and loops without end whatever the file says.
-TEST(ApngDecoder, gif_frames_come_composed_with_millisecond_delays) {
-    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
-                       // Loop three times.
-                       0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 3, 0, 0,
-                       // Frame 1: colour 0 for 10 hundredths of a second.
-                       0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
-                       // Frame 2: colour 1 for 20 hundredths.
-                       0x21, 0xF9, 4, 0, 20, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
-    int* delays = nullptr;
-    int width = 0;
-    int height = 0;
-    int frames = 0;
-    int loops = 99;
-    FramesPtr block(CRenderer::LoadGifFrames(gif.data(), gif.size(), delays, width, height, frames, loops));
-    FramesPtr delayTable(reinterpret_cast<BYTE*>(delays));
-    ASSERT_TRUE(block) << stbi_failure_reason();
-    EXPECT_EQ(loops, 0);
-    ASSERT_EQ(frames, 2);
-    EXPECT_EQ(width, 1);
-    EXPECT_EQ(height, 1);
-    EXPECT_EQ(delays[0], 100);
-    EXPECT_EQ(delays[1], 200);
-    const Rgba blue = {0, 0, 255, 255};
-    EXPECT_EQ(std::memcmp(block.get(), &kRed, 4), 0);
-    EXPECT_EQ(std::memcmp(block.get() + 4, &blue, 4), 0);
-}

@@ -675,15 +675,6 @@ BYTE* CRenderer::LoadApngFrames(const BYTE* data, size_t size, const ApngFrameRe
     return block;
 }
 
-BYTE* CRenderer::LoadGifFrames(const BYTE* data, size_t size, int*& delays, int& width, int& height, int& frameCount,
-                               int& loopCount) {
-    loopCount = 0;
-    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX))
-        return nullptr;
-    int channels = 0;
-    return stbi_load_gif_from_memory(data, static_cast<int>(size), &delays, &width, &height, &frameCount, &channels, 4);
-}
-
 void CRenderer::FreeDecodedFrames(void* block) {
     STBI_FREE(block);
 }

@@ -136,12 +136,7 @@ public:
     // defaultIsNotFrame and records (pointing into the block) written. NULL when the bytes do not decode.
     static BYTE* LoadApngFrames(const BYTE* data, size_t size, const ApngFrameRecord*& records, int& width, int& height,
                                 uint32_t& frameCount, uint32_t& playCount, bool& defaultIsNotFrame);
-    // Decodes every frame of a GIF, each composed on the full canvas, one after another as 8-bit RGBA; delays gets
-    // one entry per frame in milliseconds. loopCount is always 0: GIF animations repeat without end. NULL when the
-    // bytes do not decode.
-    static BYTE* LoadGifFrames(const BYTE* data, size_t size, int*& delays, int& width, int& height, int& frameCount,
-                               int& loopCount);
-    // Frees a block or a delay table of LoadApngFrames or LoadGifFrames. NULL is ignored.
+    // Frees a block of LoadApngFrames. NULL is ignored.
     static void FreeDecodedFrames(void* block);
 
     // ---- colours, gradients, lines and frames ----
