@@ -8,8 +8,12 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace SkinUI {
 
+struct ApngFrameRecord;
 class CControlUI;
 class CWindowManagerUI;
 
@@ -117,7 +121,7 @@ public:
     // the bytes do not decode. The block and the delay table are freed with FreeDecodedFrames.
     static BYTE* LoadGifFrames(const BYTE* data, DWORD size, int** delays, int* width, int* height, int* frameCount,
                                int* loopCount);
-    // Returns a frame block or a delay table of the frame decoders to the heap. NULL is ignored.
+    // Returns a frame block (GIF or APNG) or a delay table of the frame decoders to the heap. NULL is ignored.
     static void FreeDecodedFrames(void* block);
     // Frees the bitmap and the unadjusted copy and, when asked, the record. NULL is ignored.
     static void FreeImage(LoadedImage* image, bool deleteRecord = true);
@@ -136,6 +140,14 @@ public:
                                      int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
     // weightA x colorA + weightB x colorB per colour channel (bits 0-7, 8-15, 16-23), truncated; alpha 0.
     static DWORD BlendChannel(DWORD colorA, double weightA, DWORD colorB, double weightB);
+
+    // ---- animation frames ----
+
+    // Decodes a PNG with its animation into one block (laid out as uilib/controls/ApngDecoder.h describes), pixels
+    // 8-bit RGBA. width and height receive the canvas. Only for an animated file are frameCount, playCount,
+    // defaultIsNotFrame and records (pointing into the block) written. NULL when the bytes do not decode.
+    static BYTE* LoadApngFrames(const BYTE* data, size_t size, const ApngFrameRecord*& records, int& width, int& height,
+                                uint32_t& frameCount, uint32_t& playCount, bool& defaultIsNotFrame);
 
     // ---- colours, gradients, lines and frames ----
 
