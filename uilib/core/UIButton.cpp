@@ -41,13 +41,8 @@ void CButtonUI::StartFadeTimer() {
 }
 
 void CButtonUI::OnEvent(ControlEvent& event) {
-    if (!IsMouseEnabled() && IsMouseEvent(event.type)) {
-        if (m_parent != nullptr)
-            m_parent->OnEvent(event);
-        else
-            CLabelUI::OnEvent(event);
+    if (ForwardWhileMouseDisabled(event))
         return;
-    }
     const bool inside = ::PtInRect(&m_rect, event.point) != FALSE;
     switch (event.type) {
     case EventSetFocus:
@@ -92,31 +87,16 @@ void CButtonUI::OnEvent(ControlEvent& event) {
             m_manager->SendNotification(this, L"menu", event.wParam, event.lParam);
         return;
     case EventMouseEnter:
-        if (inside) {
-            if (IsEnabled() && (m_state & StateHot) == 0) {
-                m_state |= StateHot;
-                Invalidate();
-            }
-            if (m_manager != nullptr)
-                m_manager->SendNotification(this, L"mouseenter");
-        }
+        TrackHot(event, m_state);
+        if (inside && m_manager != nullptr)
+            m_manager->SendNotification(this, L"mouseenter");
         StartFadeTimer();
         break;
     case EventMouseLeave:
-        if (inside) {
-            // The pointer moved onto something inside the button: the real leave comes later, to the listeners.
-            if (m_manager != nullptr)
-                m_manager->AddMouseLeaveListener(this);
+        if (TrackHot(event, m_state))
             return;
-        }
-        if (IsEnabled() && (m_state & StateHot) != 0) {
-            m_state &= ~StateHot;
-            Invalidate();
-        }
-        if (m_manager != nullptr) {
+        if (m_manager != nullptr)
             m_manager->SendNotification(this, L"mouseleave");
-            m_manager->RemoveMouseLeaveListener(this);
-        }
         StartFadeTimer();
         break;
     case EventSetCursor:
@@ -190,10 +170,7 @@ void CButtonUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
 }
 
 SIZE CButtonUI::MeasureSize(SIZE available) {
-    if (m_fixedHeight > 0 || m_manager == nullptr)
-        return CControlUI::MeasureSize(available);
-    const FontEntry* font = m_manager->GetFontEntry(m_font);
-    return SIZE{m_fixedWidth, (font != nullptr ? font->metrics.tmHeight : 0) + 8};
+    return MeasureFontLine(available);
 }
 
 // ---- images and colours ---------------------------------------------------------------------------------------------
@@ -258,17 +235,6 @@ void CButtonUI::SetCursorName(const CWideString& name) {
 
 // ---- painting -------------------------------------------------------------------------------------------------------
 
-void CButtonUI::RefreshFocusAndDisabledBits() {
-    if (IsFocused())
-        m_state |= StateFocused;
-    else
-        m_state &= ~StateFocused;
-    if (!IsEnabled())
-        m_state |= StateDisabled;
-    else
-        m_state &= ~StateDisabled;
-}
-
 DWORD CButtonUI::StateBackColor() const {
     if (!IsEnabled())
         return m_disabledBkColor;
@@ -300,7 +266,7 @@ void CButtonUI::DrawNormalImageWithFade(HDC dc) {
 }
 
 void CButtonUI::PaintStateImage(HDC dc) {
-    RefreshFocusAndDisabledBits();
+    RefreshFocusAndDisabledBits(m_state);
     if ((m_state & StateDisabled) != 0) {
         if (!DrawImage(dc, m_disabledImage))
             DrawNormalImageWithFade(dc);
@@ -341,14 +307,14 @@ DWORD CButtonUI::StateTextColor() const {
 }
 
 void CButtonUI::PaintText(HDC dc) {
-    RefreshFocusAndDisabledBits();
+    RefreshFocusAndDisabledBits(m_state);
     ResolveDefaultColors();
     if (m_text.IsEmpty())
         return;
     const RECT rect = GetTextRect();
     const DWORD color = StateTextColor();
     if (m_effect)
-        DrawEffectTextSolid(dc, rect, color);
+        DrawEffectTextSolid(dc, rect, color, m_text, m_textStyle);
     else
         DrawPlainText(dc, rect, color);
 }

@@ -65,8 +65,6 @@ protected:
     // The control timer of the fade.
     static constexpr UINT kFadeTimerId = 11;
 
-    // Refreshes the Focused and Disabled bits from the control.
-    void RefreshFocusAndDisabledBits();
     // The normal image, cross-faded with the hot image while the fade runs.
     void DrawNormalImageWithFade(HDC dc);
     // The text colour of the current state.

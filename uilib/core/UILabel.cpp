@@ -88,6 +88,52 @@ void CLabelUI::OnEvent(ControlEvent& event) {
         CControlUI::OnEvent(event);
 }
 
+bool CLabelUI::ForwardWhileMouseDisabled(ControlEvent& event) {
+    if (IsMouseEnabled() || !IsMouseEvent(event.type))
+        return false;
+    if (m_parent != nullptr)
+        m_parent->OnEvent(event);
+    else
+        CLabelUI::OnEvent(event);
+    return true;
+}
+
+bool CLabelUI::TrackHot(const ControlEvent& event, UINT& state) {
+    const bool inside = ::PtInRect(&m_rect, event.point) != FALSE;
+    if (event.type == EventMouseEnter) {
+        if (inside && IsEnabled() && (state & StateHot) == 0) {
+            state |= StateHot;
+            Invalidate();
+        }
+        return false;
+    }
+    if (event.type != EventMouseLeave)
+        return false;
+    if (inside) {
+        if (m_manager != nullptr)
+            m_manager->AddMouseLeaveListener(this);
+        return true;
+    }
+    if (IsEnabled() && (state & StateHot) != 0) {
+        state &= ~StateHot;
+        Invalidate();
+    }
+    if (m_manager != nullptr)
+        m_manager->RemoveMouseLeaveListener(this);
+    return false;
+}
+
+void CLabelUI::RefreshFocusAndDisabledBits(UINT& state) const {
+    if (IsFocused())
+        state |= StateFocused;
+    else
+        state &= ~StateFocused;
+    if (!IsEnabled())
+        state |= StateDisabled;
+    else
+        state &= ~StateDisabled;
+}
+
 // ---- properties -----------------------------------------------------------------------------------------------------
 
 void CLabelUI::SetTextColor(DWORD color) {
@@ -349,6 +395,13 @@ SIZE CLabelUI::MeasureSize(SIZE available) {
     return m_measured;
 }
 
+SIZE CLabelUI::MeasureFontLine(SIZE available) {
+    if (m_fixedHeight > 0 || m_manager == nullptr)
+        return CControlUI::MeasureSize(available);
+    const FontEntry* font = m_manager->GetFontEntry(m_font);
+    return SIZE{m_fixedWidth, (font != nullptr ? font->metrics.tmHeight : 0) + 8};
+}
+
 // ---- painting -------------------------------------------------------------------------------------------------------
 
 void CLabelUI::PaintBackColor(HDC dc) {
@@ -396,15 +449,15 @@ void CLabelUI::PaintText(HDC dc) {
     DrawPlainText(dc, rect, IsEnabled() ? m_textColor : m_disabledTextColor);
 }
 
-void CLabelUI::DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color) {
+void CLabelUI::DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color, const CWideString& text, UINT style) {
     const std::unique_ptr<Gdiplus::Font> font = MakeFont(dc, m_manager, m_font);
     Gdiplus::Graphics graphics(dc);
     graphics.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(m_renderingHint));
     Gdiplus::StringFormat format;
-    ApplyTextStyle(format, m_textStyle);
+    ApplyTextStyle(format, style);
     const Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
-    const CWideString text = TranslatedText(m_text);
-    graphics.DrawString(text.GetData(), -1, font.get(), ToRectF(rect), &format, &brush);
+    const CWideString translated = TranslatedText(text);
+    graphics.DrawString(translated.GetData(), -1, font.get(), ToRectF(rect), &format, &brush);
 }
 
 void CLabelUI::DrawEffectText(HDC dc, const RECT& rect) {
