@@ -1,7 +1,7 @@
 #include "uilib/controls/DateTimeWnd.h"
 
 #include "foundation/Log.h"
-#include "uilib/controls/NativeChildPlacement.h"
+#include "uilib/controls/NativeChildHost.h"
 #include "uilib/controls/UIDateTime.h"
 #include "uilib/core/WindowManager.h"
 

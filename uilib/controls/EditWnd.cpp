@@ -1,7 +1,7 @@
 #include "uilib/controls/EditWnd.h"
 
 #include "foundation/Log.h"
-#include "uilib/controls/NativeChildPlacement.h"
+#include "uilib/controls/NativeChildHost.h"
 #include "uilib/controls/UIEdit.h"
 #include "uilib/core/RenderPrimitives.h"
 #include "uilib/core/WindowManager.h"

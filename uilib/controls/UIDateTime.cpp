@@ -1,7 +1,7 @@
 #include "uilib/controls/UIDateTime.h"
 
 #include "uilib/controls/DateTimeWnd.h"
-#include "uilib/controls/NativeChildPlacement.h"
+#include "uilib/controls/NativeChildHost.h"
 #include "uilib/core/WindowManager.h"
 
 #include <cwchar>
@@ -80,23 +80,9 @@ void CDateTimeUI::ShowPicker() {
 }
 
 void CDateTimeUI::OnEvent(ControlEvent& event) {
-    if (ForwardWhileMouseDisabled(event))
+    if (ForwardWhileMouseDisabled(event) || HandleNativeHostEvent(*this, event, m_window != nullptr))
         return;
     switch (event.type) {
-    case EventSetCursor:
-        if (IsEnabled()) {
-            ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
-            return;
-        }
-        break;
-    case EventWindowSize:
-        if (m_window != nullptr && m_manager != nullptr)
-            m_manager->RequestFocus(this);
-        break;
-    case EventScrollWheel:
-        if (m_window != nullptr)
-            return;
-        break;
     case EventSetFocus:
         if (IsEnabled()) {
             if (m_window != nullptr)

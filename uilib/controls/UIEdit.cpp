@@ -1,7 +1,7 @@
 #include "uilib/controls/UIEdit.h"
 
 #include "uilib/controls/EditWnd.h"
-#include "uilib/controls/NativeChildPlacement.h"
+#include "uilib/controls/NativeChildHost.h"
 #include "uilib/core/UIParse.h"
 #include "uilib/core/WindowManager.h"
 
@@ -90,23 +90,9 @@ bool CEditUI::OpenEditWindow() {
 }
 
 void CEditUI::OnEvent(ControlEvent& event) {
-    if (ForwardWhileMouseDisabled(event))
+    if (ForwardWhileMouseDisabled(event) || HandleNativeHostEvent(*this, event, m_window != nullptr))
         return;
     switch (event.type) {
-    case EventSetCursor:
-        if (IsEnabled()) {
-            ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
-            return;
-        }
-        break;
-    case EventWindowSize:
-        if (m_window != nullptr && m_manager != nullptr)
-            m_manager->RequestFocus(this);
-        break;
-    case EventScrollWheel:
-        if (m_window != nullptr)
-            return;
-        break;
     case EventSetFocus:
         if (IsEnabled()) {
             if (m_window != nullptr)

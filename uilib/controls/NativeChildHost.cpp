@@ -1,6 +1,7 @@
-#include "uilib/controls/NativeChildPlacement.h"
+#include "uilib/controls/NativeChildHost.h"
 
 #include "uilib/core/UIControl.h"
+#include "uilib/core/WindowManager.h"
 
 namespace SkinUI {
 
@@ -25,6 +26,24 @@ void PlaceNativeChild(HWND window, const RECT& rect) {
     }
     ::SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                    SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+bool HandleNativeHostEvent(CControlUI& control, const ControlEvent& event, bool open) {
+    switch (event.type) {
+    case EventSetCursor:
+        if (!control.IsEnabled())
+            return false;
+        ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
+        return true;
+    case EventWindowSize:
+        if (open && control.GetWindowManager() != nullptr)
+            control.GetWindowManager()->RequestFocus(&control);
+        return false;
+    case EventScrollWheel:
+        return open;
+    default:
+        return false;
+    }
 }
 
 } // namespace SkinUI
