@@ -71,7 +71,7 @@ public:
     }
     // The text in the colour of the state: pushed, else hot, else normal or disabled.
     void PaintText(HDC dc) override {
-        m_state = WithFocusAndDisabledBits(*this, m_state);
+        this->RefreshFocusAndDisabledBits(m_state);
         this->ResolveDefaultColors();
         if (this->m_text.IsEmpty())
             return;
@@ -82,7 +82,7 @@ public:
             color = m_hotTextColor;
         const RECT rect = this->GetTextRect();
         if (this->m_effect)
-            this->DrawEffectTextSolid(dc, rect, color);
+            this->DrawEffectTextSolid(dc, rect, color, this->m_text, this->m_textStyle);
         else
             this->DrawPlainText(dc, rect, color);
     }

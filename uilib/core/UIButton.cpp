@@ -135,11 +135,6 @@ void ShowCursorIfHovered(CControlUI& control, const CWideString& cursorName) {
         ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
 }
 
-UINT WithFocusAndDisabledBits(const CControlUI& control, UINT state) {
-    state = control.IsFocused() ? state | StateFocused : state & ~StateFocused;
-    return control.IsEnabled() ? state & ~StateDisabled : state | StateDisabled;
-}
-
 void CButtonUI::OnEvent(ControlEvent& event) {
     if (event.type == EventTimer && event.wParam == kFadeTimerId) {
         StepFade();
@@ -215,10 +210,7 @@ void CButtonUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
 }
 
 SIZE CButtonUI::MeasureSize(SIZE available) {
-    if (m_fixedHeight > 0 || m_manager == nullptr)
-        return CControlUI::MeasureSize(available);
-    const FontEntry* font = m_manager->GetFontEntry(m_font);
-    return SIZE{m_fixedWidth, (font != nullptr ? font->metrics.tmHeight : 0) + 8};
+    return MeasureFontLine(available);
 }
 
 // ---- images and colours ---------------------------------------------------------------------------------------------
@@ -275,10 +267,6 @@ void CButtonUI::SetCursorName(const CWideString& name) {
 
 // ---- painting -------------------------------------------------------------------------------------------------------
 
-void CButtonUI::RefreshFocusAndDisabledBits() {
-    m_state = WithFocusAndDisabledBits(*this, m_state);
-}
-
 DWORD CButtonUI::StateBackColor() const {
     if (!IsEnabled())
         return m_disabledBkColor;
@@ -310,7 +298,7 @@ void CButtonUI::DrawNormalImageWithFade(HDC dc) {
 }
 
 void CButtonUI::PaintStateImage(HDC dc) {
-    RefreshFocusAndDisabledBits();
+    RefreshFocusAndDisabledBits(m_state);
     if ((m_state & StateDisabled) != 0) {
         if (!DrawImage(dc, m_disabledImage))
             DrawNormalImageWithFade(dc);
@@ -351,14 +339,14 @@ DWORD CButtonUI::StateTextColor() const {
 }
 
 void CButtonUI::PaintText(HDC dc) {
-    RefreshFocusAndDisabledBits();
+    RefreshFocusAndDisabledBits(m_state);
     ResolveDefaultColors();
     if (m_text.IsEmpty())
         return;
     const RECT rect = GetTextRect();
     const DWORD color = StateTextColor();
     if (m_effect)
-        DrawEffectTextSolid(dc, rect, color);
+        DrawEffectTextSolid(dc, rect, color, m_text, m_textStyle);
     else
         DrawPlainText(dc, rect, color);
 }

@@ -15,8 +15,6 @@ namespace SkinUI {
 bool HandlePushButtonEvent(CControlUI& button, UINT& state, const CWideString& cursorName, ControlEvent& event);
 // Shows the cursor named "arrow" or "hand" at once while the pointer is over the enabled control.
 void ShowCursorIfHovered(CControlUI& control, const CWideString& cursorName);
-// state with the Focused and Disabled bits taken from the control.
-UINT WithFocusAndDisabledBits(const CControlUI& control, UINT state);
 
 class CButtonUI : public CLabelUI {
 public:
@@ -76,8 +74,6 @@ protected:
     // The control timer of the fade.
     static constexpr UINT kFadeTimerId = 11;
 
-    // Refreshes the Focused and Disabled bits from the control.
-    void RefreshFocusAndDisabledBits();
     // The normal image, cross-faded with the hot image while the fade runs.
     void DrawNormalImageWithFade(HDC dc);
     // The text colour of the current state.

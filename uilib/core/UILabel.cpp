@@ -84,6 +84,52 @@ void CLabelUI::OnEvent(ControlEvent& event) {
         CControlUI::OnEvent(event);
 }
 
+bool CLabelUI::ForwardWhileMouseDisabled(ControlEvent& event) {
+    if (IsMouseEnabled() || !IsMouseEvent(event.type))
+        return false;
+    if (m_parent != nullptr)
+        m_parent->OnEvent(event);
+    else
+        CLabelUI::OnEvent(event);
+    return true;
+}
+
+bool CLabelUI::TrackHot(const ControlEvent& event, UINT& state) {
+    const bool inside = ::PtInRect(&m_rect, event.point) != FALSE;
+    if (event.type == EventMouseEnter) {
+        if (inside && IsEnabled() && (state & StateHot) == 0) {
+            state |= StateHot;
+            Invalidate();
+        }
+        return false;
+    }
+    if (event.type != EventMouseLeave)
+        return false;
+    if (inside) {
+        if (m_manager != nullptr)
+            m_manager->AddMouseLeaveListener(this);
+        return true;
+    }
+    if (IsEnabled() && (state & StateHot) != 0) {
+        state &= ~StateHot;
+        Invalidate();
+    }
+    if (m_manager != nullptr)
+        m_manager->RemoveMouseLeaveListener(this);
+    return false;
+}
+
+void CLabelUI::RefreshFocusAndDisabledBits(UINT& state) const {
+    if (IsFocused())
+        state |= StateFocused;
+    else
+        state &= ~StateFocused;
+    if (!IsEnabled())
+        state |= StateDisabled;
+    else
+        state &= ~StateDisabled;
+}
+
 // ---- properties -----------------------------------------------------------------------------------------------------
 
 void CLabelUI::SetTextColor(DWORD color) {
@@ -345,6 +391,13 @@ SIZE CLabelUI::MeasureSize(SIZE available) {
     return m_measured;
 }
 
+SIZE CLabelUI::MeasureFontLine(SIZE available) {
+    if (m_fixedHeight > 0 || m_manager == nullptr)
+        return CControlUI::MeasureSize(available);
+    const FontEntry* font = m_manager->GetFontEntry(m_font);
+    return SIZE{m_fixedWidth, (font != nullptr ? font->metrics.tmHeight : 0) + 8};
+}
+
 // ---- painting -------------------------------------------------------------------------------------------------------
 
 void CLabelUI::PaintBackColor(HDC dc) {
@@ -403,9 +456,9 @@ void DrawSolidGdiplusText(Gdiplus::Graphics& graphics, HDC fontDc, CWindowManage
     graphics.DrawString(translated.GetData(), -1, font.get(), layout, &format, &brush);
 }
 
-void CLabelUI::DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color) {
+void CLabelUI::DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color, const CWideString& text, UINT style) {
     Gdiplus::Graphics graphics(dc);
-    DrawSolidGdiplusText(graphics, dc, m_manager, m_font, m_renderingHint, m_textStyle, ToRectF(rect), color, m_text);
+    DrawSolidGdiplusText(graphics, dc, m_manager, m_font, m_renderingHint, style, ToRectF(rect), color, text);
 }
 
 void CLabelUI::DrawEffectText(HDC dc, const RECT& rect) {

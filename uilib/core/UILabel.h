@@ -86,14 +86,26 @@ public:
     float GetShadowOffsetY() const { return m_shadowOffsetY; }
 
 protected:
+    // Hands a mouse event on while the control does not take the mouse: to the parent, or to the label's own
+    // handling without one. False (nothing done) for other events and while the mouse is taken.
+    bool ForwardWhileMouseDisabled(ControlEvent& event);
+    // Hot tracking of mouse enter and leave on a control's state bits; true when the event is finished here (a
+    // leave onto something still inside the control: the real leave comes later, to the mouse-leave listeners).
+    bool TrackHot(const ControlEvent& event, UINT& state);
+    // Sets or clears the Focused and Disabled bits of state from the control.
+    void RefreshFocusAndDisabledBits(UINT& state) const;
     // Replaces colours of 0 by the window manager's defaults, for good.
     void ResolveDefaultColors();
     // The rectangle less the text padding.
     RECT GetTextRect() const;
     // Plain or marked-up text in color, with the label's font and style.
     void DrawPlainText(HDC dc, const RECT& rect, DWORD color);
-    // One GDI+ draw of the text in a solid colour (the buttons' and options' effect drawing).
-    void DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color);
+    // One GDI+ draw of text in a solid colour with the alignment of style (the effect drawing of buttons, options
+    // and edits).
+    void DrawEffectTextSolid(HDC dc, const RECT& rect, DWORD color, const CWideString& text, UINT style);
+    // The fixed size with a fixed height, else (fixed width, one line of the label's font plus 8 pixels): the
+    // measure of controls whose text is not measured (buttons, options, edits).
+    SIZE MeasureFontLine(SIZE available);
     // The label's full GDI+ drawing: gradient, glow, outline and shadow.
     void DrawEffectText(HDC dc, const RECT& rect);
 

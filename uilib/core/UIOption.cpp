@@ -160,7 +160,7 @@ void COptionUI::PaintText(HDC dc) {
         return;
     const RECT rect = GetTextRect();
     if (m_effect)
-        DrawEffectTextSolid(dc, rect, color);
+        DrawEffectTextSolid(dc, rect, color, m_text, m_textStyle);
     else
         DrawPlainText(dc, rect, color);
 }
