@@ -3,6 +3,7 @@
 #include "tests/uilib/ControlFixture.h"
 #include "uilib/controls/RichEdit.h"
 #include "uilib/controls/RichEditHost.h"
+#include "uilib/core/UIScrollBar.h"
 #include "uilib/core/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -359,4 +360,88 @@ TEST(RichEdit, text_in_a_layered_window_comes_out_opaque) {
         }
     }
     EXPECT_GT(blue, 10);
+}
+
+namespace {
+
+// A rich edit with a vertical bar of its own, standing in for the container's bar.
+class EditWithBar : public CRichEditUI {
+public:
+    EditWithBar() { bar.SetFixedWidth(12); }
+    CScrollBarUI* GetVerticalScrollBar() const override { return &bar; }
+
+    mutable CScrollBarUI bar;
+};
+
+} // namespace
+
+TEST(RichEdit, the_text_services_show_the_bar_only_for_content_taller_than_the_client_area) {
+    WindowTree tree;
+    auto* edit = new EditWithBar;
+    tree.Place(edit, kEditRect);
+    CTxtWinHost& host = *edit->GetTextHost();
+    const RECT client = host.GetClientRect();
+    const int clientHeight = client.bottom - client.top;
+    ASSERT_GT(clientHeight, 0);
+
+    edit->bar.SetScrollRange(40);
+    EXPECT_TRUE(host.TxSetScrollRange(SB_VERT, 0, clientHeight, TRUE));
+    EXPECT_FALSE(edit->bar.IsVisible());
+    EXPECT_EQ(40, edit->bar.GetScrollRange());
+    EXPECT_TRUE(host.TxSetScrollRange(SB_VERT, 0, clientHeight + 1, TRUE));
+    EXPECT_TRUE(edit->bar.IsVisible());
+    EXPECT_EQ(1, edit->bar.GetScrollRange());
+    EXPECT_TRUE(host.TxSetScrollPos(SB_VERT, 1, TRUE));
+    EXPECT_EQ(1, edit->bar.GetScrollPos());
+    // The shown bar takes its width from the text area at the next layout.
+    edit->SetRect(kEditRect);
+    EXPECT_EQ(kEditRect.right - 12, host.GetClientRect().right);
+}
+
+TEST(RichEdit, outside_layered_windows_a_caret_move_repaints_its_old_place_only_after_a_resize) {
+    EditFixture fixture;
+    CTxtWinHost& host = fixture.host();
+    const HWND window = fixture.tree.window.GetWindowHandle();
+    ASSERT_TRUE(host.TxCreateCaret(nullptr, 2, 10));
+    // Only a shown window collects an update region.
+    fixture.tree.window.ShowWindow(true, false);
+    const auto movedRepaints = [&](int x) {
+        ::ValidateRect(window, nullptr);
+        (void)host.TxSetCaretPos(x, 5);
+        RECT update = {};
+        return ::GetUpdateRect(window, &update, FALSE) != FALSE;
+    };
+    (void)movedRepaints(5);
+    EXPECT_FALSE(movedRepaints(20));
+    ControlEvent resized;
+    resized.type = EventWindowSize;
+    fixture.edit->HandleEvent(resized);
+    EXPECT_TRUE(movedRepaints(30));
+    EXPECT_FALSE(movedRepaints(40));
+    ::DestroyCaret();
+    fixture.tree.window.ShowWindow(false);
+}
+
+TEST(RichEdit, a_click_on_a_link_is_reported_and_every_record_goes_on_to_the_window_as_wm_notify) {
+    EditFixture fixture;
+    ENLINK link = {};
+    link.msg = WM_LBUTTONDOWN;
+    // A selection starting at character 0x201 is not a click.
+    SELCHANGE selection = {};
+    selection.chrg.cpMin = WM_LBUTTONDOWN;
+    selection.chrg.cpMax = WM_LBUTTONDOWN;
+    ENLINK hover = {};
+    hover.msg = WM_MOUSEMOVE;
+    fixture.tree.window.received.clear();
+    fixture.edit->OnTextServicesNotify(EN_SELCHANGE, &selection);
+    fixture.edit->OnTextServicesNotify(EN_LINK, &hover);
+    fixture.edit->OnTextServicesNotify(EN_LINK, &link);
+    fixture.edit->OnTextServicesNotify(EN_LINK, nullptr);
+    fixture.edit->OnTextServicesNotify(EN_UPDATE, &link);
+    ASSERT_EQ(std::vector<std::wstring>{L"link"}, NotificationTypes(fixture.tree.listener));
+    EXPECT_EQ(0u, fixture.tree.listener.seen[0].wParam);
+    EXPECT_EQ(reinterpret_cast<LPARAM>(&link), fixture.tree.listener.seen[0].lParam);
+    EXPECT_EQ(3, std::count(fixture.tree.window.received.begin(), fixture.tree.window.received.end(), WM_NOTIFY));
+    EXPECT_EQ(fixture.tree.window.GetWindowHandle(), link.nmhdr.hwndFrom);
+    EXPECT_EQ(static_cast<UINT>(EN_LINK), link.nmhdr.code);
 }

@@ -176,18 +176,19 @@ void CRichEditUI::OnTextServicesNotify(DWORD code, void* record) {
         return;
     switch (code) {
     case EN_MSGFILTER:
-    case EN_SELCHANGE:
-    case EN_DROPFILES:
     case EN_PROTECTED:
-    case EN_SAVECLIPBOARD:
-    case EN_OLEOPFAILED:
     case EN_LINK: {
-        // MSGFILTER, ENPROTECTED and ENLINK records carry the mouse or keyboard message right after the header.
+        // These records carry the mouse or keyboard message right after the header. The other records hold
+        // something else there (a selection start, a file count...), which must not be read as a click.
         const UINT message = *reinterpret_cast<const UINT*>(static_cast<const BYTE*>(record) + sizeof(NMHDR));
         if (message == WM_LBUTTONDOWN)
             SendNotification(L"link", reinterpret_cast<LPARAM>(record));
         break;
     }
+    case EN_SELCHANGE:
+    case EN_DROPFILES:
+    case EN_SAVECLIPBOARD:
+    case EN_OLEOPFAILED:
     case EN_STOPNOUNDO:
     case EN_OBJECTPOSITIONS:
     case EN_DRAGDROPDONE:
