@@ -86,4 +86,41 @@ int CountRgb(const PixelSurface& surface, DWORD rgb);
 // The notifications of one type that listener saw, with their senders.
 std::vector<SkinUI::CControlUI*> SendersOf(const RecordingListener& listener, const wchar_t* type);
 
+// The pixels of a bitmap that no DC holds, top-down, as 0xAARRGGBB.
+struct BitmapPixels {
+    explicit BitmapPixels(HBITMAP bitmap);
+    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+};
+
+// Counts the paints of a control, to wait for a paint pass.
+struct PaintCounter {
+    bool OnPaint(void*) {
+        ++paints;
+        return true;
+    }
+    int paints = 0;
+};
+
+// Holds a key down for the life of the scope in this thread's keyboard state.
+class HeldKey {
+public:
+    explicit HeldKey(BYTE key) : m_key(key) { Set(0x80); }
+    ~HeldKey() { Set(0); }
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+private:
+    void Set(BYTE value) {
+        BYTE state[256] = {};
+        ::GetKeyboardState(state);
+        state[m_key] = value;
+        ::SetKeyboardState(state);
+    }
+    BYTE m_key;
+};
+
 } // namespace SkinUITest

@@ -25,41 +25,6 @@ CControlUI* Filled(DWORD color) {
     return control;
 }
 
-// The pixels of a bitmap that no DC holds, top-down, as 0xAARRGGBB.
-struct BitmapPixels {
-    explicit BitmapPixels(HBITMAP bitmap) {
-        BITMAP info = {};
-        ::GetObjectW(bitmap, sizeof(info), &info);
-        width = info.bmWidth;
-        height = info.bmHeight;
-        BITMAPINFO header = {};
-        header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        header.bmiHeader.biWidth = width;
-        header.bmiHeader.biHeight = -height;
-        header.bmiHeader.biPlanes = 1;
-        header.bmiHeader.biBitCount = 32;
-        header.bmiHeader.biCompression = BI_RGB;
-        pixels.resize(static_cast<size_t>(width) * height);
-        const HDC screen = ::GetDC(nullptr);
-        ::GetDIBits(screen, bitmap, 0, height, pixels.data(), &header, DIB_RGB_COLORS);
-        ::ReleaseDC(nullptr, screen);
-    }
-    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-
-    int width = 0;
-    int height = 0;
-    std::vector<DWORD> pixels;
-};
-
-// Counts the paints of a control, to wait for a paint pass.
-struct PaintCounter {
-    bool OnPaint(void*) {
-        ++paints;
-        return true;
-    }
-    int paints = 0;
-};
-
 } // namespace
 
 TEST(Paint, one_control_paints_background_colour_image_state_image_text_and_border_in_order) {

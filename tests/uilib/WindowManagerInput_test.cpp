@@ -40,24 +40,6 @@ public:
     UINT GetInputFlags() override { return 0x1; }
 };
 
-// Holds a key down for the life of the scope in this thread's keyboard state.
-class HeldKey {
-public:
-    explicit HeldKey(BYTE key) : m_key(key) { Set(0x80); }
-    ~HeldKey() { Set(0); }
-    HeldKey(const HeldKey&) = delete;
-    HeldKey& operator=(const HeldKey&) = delete;
-
-private:
-    void Set(BYTE value) {
-        BYTE state[256] = {};
-        ::GetKeyboardState(state);
-        state[m_key] = value;
-        ::SetKeyboardState(state);
-    }
-    BYTE m_key;
-};
-
 bool PreTranslate(HWND window, UINT message, WPARAM wParam) {
     MSG msg = {window, message, wParam, 0, 0, {0, 0}};
     return CWindowManagerUI::PreTranslateWindowMessage(&msg);

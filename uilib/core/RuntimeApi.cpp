@@ -42,4 +42,13 @@ GradientFillFunction GetGradientFill() {
     return function;
 }
 
+CreateTextServicesFunction GetCreateTextServices() {
+    static const auto function = [] {
+        if (::GetModuleHandleW(L"msftedit.dll") == nullptr)
+            ::LoadLibraryW(L"msftedit.dll");
+        return LookUp<CreateTextServicesFunction>(L"msftedit.dll", "CreateTextServices");
+    }();
+    return function;
+}
+
 } // namespace SkinUI

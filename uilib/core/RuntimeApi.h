@@ -1,8 +1,13 @@
 #pragma once
 // Functions the UI library looks up at run time, so that a system without them still runs (each caller checks for
-// NULL): the layered-window functions of User32.dll and the blending functions of msimg32.dll.
+// NULL): the layered-window functions of User32.dll, the blending functions of msimg32.dll and the
+// text services of msftedit.dll.
 
 #include <windows.h>
+
+#include <unknwn.h>
+
+class ITextHost;
 
 namespace SkinUI {
 
@@ -11,6 +16,7 @@ using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC,
 using SetLayeredWindowAttributesFunction = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 using AlphaBlendFunction = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
 using GradientFillFunction = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
+using CreateTextServicesFunction = HRESULT(WINAPI*)(IUnknown*, ITextHost*, IUnknown**);
 
 // Looked up once per process; NULL when User32.dll lacks the function.
 UpdateLayeredWindowFunction GetUpdateLayeredWindow();
@@ -18,5 +24,7 @@ SetLayeredWindowAttributesFunction GetSetLayeredWindowAttributes();
 // Looked up once per process in msimg32.dll (loaded from the system folder when needed); NULL without it.
 AlphaBlendFunction GetAlphaBlend();
 GradientFillFunction GetGradientFill();
+// The windowless rich edit's factory in msftedit.dll, which is loaded on first use and stays loaded; NULL without it.
+CreateTextServicesFunction GetCreateTextServices();
 
 } // namespace SkinUI

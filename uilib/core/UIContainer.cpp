@@ -315,6 +315,10 @@ bool CContainerUI::PaintSelf(HDC dc, const RECT& paintArea, CControlUI* stopCont
     if (!m_children.IsEmpty() && !PaintChildren(dc, paintArea, stopControl))
         return false;
     // The bars come last, over float children that reach into their place.
+    return PaintScrollBars(dc, paintArea, stopControl);
+}
+
+bool CContainerUI::PaintScrollBars(HDC dc, const RECT& paintArea, CControlUI* stopControl) {
     for (CScrollBarUI* bar : {m_verticalScrollBar, m_horizontalScrollBar}) {
         if (bar == nullptr)
             continue;

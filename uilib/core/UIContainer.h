@@ -166,6 +166,8 @@ protected:
     CControlUI* Child(int index) const { return static_cast<CControlUI*>(m_children[index]); }
     // The children that meet the paint area, under the container's clips; false at the stop control.
     bool PaintChildren(HDC dc, const RECT& paintArea, CControlUI* stopControl);
+    // The vertical bar, then the horizontal one, where shown and in paintArea; false at stopControl.
+    bool PaintScrollBars(HDC dc, const RECT& paintArea, CControlUI* stopControl);
     // Calls SetRect again on the current rectangle (relative to the parent for a float container).
     void LayOutAgain(bool invalidate);
     // UpdateScrollBars for a container with one bar: required and available extent along the bar's axis, and the
