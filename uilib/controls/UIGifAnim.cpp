@@ -67,15 +67,28 @@ void CGifAnimUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
 }
 
 void CGifAnimUI::SetBkImage(const CWideString& description) {
-    if (m_description == description.GetData())
+    switch (ReplaceImage(description)) {
+    case ImageChange::Same:
         return;
+    case ImageChange::Failed:
+        CControlUI::SetBkImage(description);
+        return;
+    case ImageChange::Loaded:
+        StartLoadedImage();
+        return;
+    }
+}
+
+CGifAnimUI::ImageChange CGifAnimUI::ReplaceImage(const CWideString& description) {
+    if (m_description == description.GetData())
+        return ImageChange::Same;
     m_description = description;
     Stop();
     DeleteFrames();
-    if (!LoadFromDescription(description)) {
-        CControlUI::SetBkImage(description);
-        return;
-    }
+    return LoadFromDescription(description) ? ImageChange::Loaded : ImageChange::Failed;
+}
+
+void CGifAnimUI::StartLoadedImage() {
     if (m_autoSize) {
         SetFixedWidth(m_width);
         SetFixedHeight(m_height);

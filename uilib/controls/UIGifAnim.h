@@ -73,6 +73,11 @@ public:
     SIZE GetCanvasSize() const { return SIZE{m_width, m_height}; }
 
 protected:
+    enum class ImageChange { Same, Loaded, Failed };
+    // The first steps of SetBkImage: nothing for the same description, else stop, drop the frames and load.
+    ImageChange ReplaceImage(const CWideString& description);
+    // The last steps of SetBkImage after a successful load: autosize and autoplay.
+    void StartLoadedImage();
     // Deletes every frame with its bitmap and rewinds to frame 0.
     void DeleteFrames();
     // Starts timer 100 with the current frame's delay (100 ms for 0).
