@@ -101,17 +101,25 @@ const wchar_t* CXmlNode::GetAttributeValue(int index) {
     return m_document->m_text + m_attributes[index][1];
 }
 
-bool CXmlNode::GetAttributeValue(const wchar_t* name, wchar_t* buffer, int size) {
-    if (m_document == nullptr || name == nullptr || buffer == nullptr || size <= 0)
-        return false;
+const wchar_t* CXmlNode::FindAttribute(const wchar_t* name) {
+    if (m_document == nullptr || name == nullptr)
+        return nullptr;
     const int count = GetAttributeCount();
     for (int i = 0; i < count; ++i) {
-        if (std::wcscmp(m_document->m_text + m_attributes[i][0], name) == 0) {
-            std::wcsncpy(buffer, m_document->m_text + m_attributes[i][1], static_cast<size_t>(size));
-            return true;
-        }
+        if (std::wcscmp(m_document->m_text + m_attributes[i][0], name) == 0)
+            return m_document->m_text + m_attributes[i][1];
     }
-    return false;
+    return nullptr;
+}
+
+bool CXmlNode::GetAttributeValue(const wchar_t* name, wchar_t* buffer, int size) {
+    if (buffer == nullptr || size <= 0)
+        return false;
+    const wchar_t* value = FindAttribute(name);
+    if (value == nullptr)
+        return false;
+    std::wcsncpy(buffer, value, static_cast<size_t>(size));
+    return true;
 }
 
 // After parsing, a start tag reads: name NUL, then for each attribute blanks, its name, NUL, blanks, a double quote,

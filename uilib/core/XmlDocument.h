@@ -37,6 +37,8 @@ public:
     // "" for an index outside 0..count-1 (NULL for an invalid node).
     const wchar_t* GetAttributeName(int index);
     const wchar_t* GetAttributeValue(int index);
+    // The value of the first attribute named exactly name, or NULL when there is no such one.
+    const wchar_t* FindAttribute(const wchar_t* name);
     // Copies the value of the first attribute named exactly name into buffer, at most size characters, the rest
     // of them NUL; a value of size characters or more is cut and not terminated. False when there is no such one.
     bool GetAttributeValue(const wchar_t* name, wchar_t* buffer, int size);

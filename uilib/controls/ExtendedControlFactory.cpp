@@ -1,0 +1,52 @@
+// The extended controls' rows of the control factory. Each control adds its tag here as it joins the library.
+#include "uilib/core/ExtendedControls.h"
+
+#include "uilib/core/ControlFactory.h"
+
+#include "uilib/controls/RichEdit.h"
+#include "uilib/controls/UIApngAnim.h"
+#include "uilib/controls/UIChrysanthemumLoading.h"
+#include "uilib/controls/UIDateTime.h"
+#include "uilib/controls/UIEdit.h"
+#include "uilib/controls/UIGifAnim.h"
+#include "uilib/controls/UIGifButton.h"
+#include "uilib/controls/UIProgress.h"
+#include "uilib/controls/UIRotateImage.h"
+#include "uilib/controls/UISlider.h"
+#include "uilib/controls/UIText.h"
+
+namespace SkinUI {
+
+namespace {
+
+// Tags compare without regard to case, as the core's rows do.
+const FactoryRow kExtendedControls[] = {
+    {L"Edit", &MakeControl<CEditUI>},
+    {L"Text", &MakeControl<CTextUI>},
+    {L"Slider", &MakeControl<CSliderUI>},
+    {L"GifAnim", &MakeControl<CGifAnimUI>},
+    {L"Progress", &MakeControl<CProgressUI>},
+    {L"RichEdit", &MakeControl<CRichEditUI>},
+    {L"DateTime", &MakeControl<CDateTimeUI>},
+    {L"ApngAnim", &MakeControl<CApngAnimUI>},
+    {L"GifButton", &MakeControl<CGifButtonUI>},
+    {L"ApngButton", &MakeControl<CApngButtonUI>},
+    {L"RotateImage", &MakeControl<CRotateImageUI>},
+    {L"ChrysanthemumLoading", &MakeControl<CChrysanthemumLoadingUI>},
+};
+
+} // namespace
+
+CControlUI* CreateExtendedControl(const wchar_t* tag) {
+    return CreateFromTable(kExtendedControls, tag);
+}
+
+CControlUI* CreateTreeNode() {
+    return nullptr;
+}
+
+IContainerUI* GetTreeNodeRow(CControlUI*) {
+    return nullptr;
+}
+
+} // namespace SkinUI
