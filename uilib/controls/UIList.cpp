@@ -391,6 +391,8 @@ bool CListUI::Add(CControlUI* control) {
     if (IsHeaderItem(control)) {
         const bool added = m_header->Add(control);
         UpdateColumnCount();
+        // A hidden header asks for no layout itself, but the rows must take the new columns.
+        NeedUpdate();
         return added;
     }
     if (auto* row = static_cast<IListItemUI*>(control->AsInterface(L"IListItem"))) {
@@ -406,6 +408,7 @@ bool CListUI::AddAt(CControlUI* control, int index) {
     if (IsHeaderItem(control)) {
         const bool added = m_header->AddAt(control, index);
         UpdateColumnCount();
+        NeedUpdate();
         return added;
     }
     if (!m_body->AddAt(control, index))
