@@ -275,11 +275,12 @@ void CContainerUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
         EnableScrollBar(GetVerticalScrollBar() != nullptr, ParseFlag(value));
     } else if (is(L"vscrollbarstyle")) {
         // Styles the bar that an earlier "vscrollbar" created; without one it is ignored.
-        if (m_verticalScrollBar != nullptr)
-            m_verticalScrollBar->SetAttributeList(value);
+        // Through the getter: a container that keeps its bars in a child (the list) styles that child's bar.
+        if (CScrollBarUI* bar = GetVerticalScrollBar())
+            bar->SetAttributeList(value);
     } else if (is(L"hscrollbarstyle")) {
-        if (m_horizontalScrollBar != nullptr)
-            m_horizontalScrollBar->SetAttributeList(value);
+        if (CScrollBarUI* bar = GetHorizontalScrollBar())
+            bar->SetAttributeList(value);
     } else if (is(L"childpadding")) {
         SetChildPadding(std::wcstol(value, nullptr, 10));
     } else if (is(L"childalign")) {

@@ -164,8 +164,9 @@ protected:
     // Deletes a child now, or hands it to the manager's delayed-destroy list.
     void DestroyChild(CControlUI* child);
     CControlUI* Child(int index) const { return static_cast<CControlUI*>(m_children[index]); }
-    // The children that meet the paint area, under the container's clips; false at the stop control.
-    bool PaintChildren(HDC dc, const RECT& paintArea, CControlUI* stopControl);
+    // The children that meet the paint area, under the container's clips; false at the stop control. Virtual for
+    // containers that draw something of their own between their background and their children.
+    virtual bool PaintChildren(HDC dc, const RECT& paintArea, CControlUI* stopControl);
     // The vertical bar, then the horizontal one, where shown and in paintArea; false at stopControl.
     bool PaintScrollBars(HDC dc, const RECT& paintArea, CControlUI* stopControl);
     // Calls SetRect again on the current rectangle (relative to the parent for a float container).

@@ -266,34 +266,11 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr)
         return;
     const auto is = [name](const wchar_t* key) { return std::wcscmp(name, key) == 0; };
-    const auto has = [value](const wchar_t* word) { return std::wcsstr(value, word) != nullptr; };
-    if (is(L"align")) {
-        if (has(L"left"))
-            m_textStyle &= ~(DT_CENTER | DT_RIGHT);
-        if (has(L"center")) {
-            m_textStyle &= ~DT_RIGHT;
-            m_textStyle |= DT_CENTER;
-        }
-        if (has(L"right")) {
-            m_textStyle &= ~DT_CENTER;
-            m_textStyle |= DT_RIGHT;
-        }
-    } else if (is(L"valign")) {
-        if (has(L"top"))
-            m_textStyle &= ~(DT_VCENTER | DT_BOTTOM);
-        if (has(L"vcenter")) {
-            m_textStyle &= ~DT_BOTTOM;
-            m_textStyle |= DT_VCENTER;
-        }
-        if (has(L"bottom")) {
-            m_textStyle &= ~DT_VCENTER;
-            m_textStyle |= DT_BOTTOM;
-        }
-    } else if (is(L"endellipsis")) {
-        if (ParseFlag(value))
-            m_textStyle |= DT_END_ELLIPSIS;
-        else
-            m_textStyle &= ~DT_END_ELLIPSIS;
+    if (is(L"multiline")) {
+        // Through the setter, which also asks for a new measure.
+        SetMultiLine(ParseFlag(value));
+    } else if (ApplyTextStyleAttribute(name, value, m_textStyle)) {
+        // "align", "valign" and "endellipsis" change only the bits.
     } else if (is(L"font")) {
         SetFont(std::wcstol(value, nullptr, 10));
     } else if (is(L"textcolor")) {
@@ -304,8 +281,6 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
         SetDisabledBkColor(ParseColor(value));
     } else if (is(L"textpadding")) {
         SetTextPadding(ParseRect(value));
-    } else if (is(L"multiline")) {
-        SetMultiLine(ParseFlag(value));
     } else if (is(L"showhtml")) {
         SetShowHtml(ParseFlag(value));
     } else if (is(L"enabledeffect")) {

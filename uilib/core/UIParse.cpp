@@ -48,4 +48,43 @@ DWORD ParseColorAfterBlanks(const wchar_t* text) {
     return ParseColor(text);
 }
 
+bool ApplyTextStyleAttribute(const wchar_t* key, const wchar_t* value, UINT& style) {
+    const auto has = [value](const wchar_t* word) { return std::wcsstr(value, word) != nullptr; };
+    // The three words of one axis: the first clears both alignment bits, the others set theirs.
+    const auto align = [&style, &has](const wchar_t* const words[3], UINT middle, UINT end) {
+        if (has(words[0]))
+            style &= ~(middle | end);
+        if (has(words[1])) {
+            style &= ~end;
+            style |= middle;
+        }
+        if (has(words[2])) {
+            style &= ~middle;
+            style |= end;
+        }
+    };
+    static const wchar_t* const horizontal[3] = {L"left", L"center", L"right"};
+    static const wchar_t* const vertical[3] = {L"top", L"vcenter", L"bottom"};
+    if (std::wcscmp(key, L"align") == 0) {
+        align(horizontal, DT_CENTER, DT_RIGHT);
+    } else if (std::wcscmp(key, L"valign") == 0) {
+        align(vertical, DT_VCENTER, DT_BOTTOM);
+    } else if (std::wcscmp(key, L"endellipsis") == 0) {
+        if (ParseFlag(value))
+            style |= DT_END_ELLIPSIS;
+        else
+            style &= ~DT_END_ELLIPSIS;
+    } else if (std::wcscmp(key, L"multiline") == 0) {
+        if (ParseFlag(value)) {
+            style &= ~DT_SINGLELINE;
+            style |= DT_WORDBREAK;
+        } else {
+            style |= DT_SINGLELINE;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace SkinUI

@@ -18,5 +18,9 @@ bool ParseFlag(const wchar_t* text);
 DWORD ParseColor(const wchar_t* text);
 // As ParseColor, after any leading blanks (the background and scroll-bar colours allow them).
 DWORD ParseColorAfterBlanks(const wchar_t* text);
+// Applies one of the text-style attributes "align", "valign", "endellipsis" and "multiline" (key without any prefix)
+// to DrawText format bits; the alignment words found in value apply in the order left/top, centre, right/bottom.
+// False, with style unchanged, for any other key.
+bool ApplyTextStyleAttribute(const wchar_t* key, const wchar_t* value, UINT& style);
 
 } // namespace SkinUI
