@@ -96,7 +96,7 @@ struct MemoryDcTraits {
 using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 
 // Any handle whose only empty value is null and that one function frees: the kinds this header cannot name
-// (service handles, certificate stores, COM objects, library handles) are declared beside their users with it.
+// (service handles, certificate stores, library handles) are declared beside their users with it.
 template <typename T, auto CloseFunction> struct NullHandleTraits {
     using pointer = T;
     static pointer Invalid() noexcept { return nullptr; }
@@ -104,6 +104,12 @@ template <typename T, auto CloseFunction> struct NullHandleTraits {
     static void Close(pointer h) noexcept { CloseFunction(h); }
 };
 template <typename T, auto CloseFunction> using UniqueNullHandle = UniqueHandle<NullHandleTraits<T, CloseFunction>>;
+
+// A COM interface pointer that this code holds one reference of.
+template <typename T> void ReleaseComObject(T* object) noexcept {
+    object->Release();
+}
+template <typename T> using ComPtr = UniqueNullHandle<T*, &ReleaseComObject<T>>;
 
 // Selects a GDI object into a DC for the life of the scope, then puts the previous object back.
 class SelectObjectScope {
