@@ -1,6 +1,6 @@
 #include "foundation/Firewall.h"
 
-#include "foundation/UniqueHandle.h"
+#include "foundation/ComPtr.h"
 
 #include <windows.h>
 
@@ -14,10 +14,6 @@ const CLSID kFirewallManagerClass = {0x304CE942, 0x6E39, 0x40D8, {0x94, 0x3A, 0x
 const IID kFirewallManagerInterface = {0xF7898AF5, 0xCAC4, 0x4632, {0xA2, 0xEC, 0xDA, 0x06, 0xE5, 0x11, 0x1A, 0xF2}};
 const CLSID kAuthorizedAppClass = {0xEC9846B3, 0x2762, 0x4A6B, {0xA2, 0x14, 0x6A, 0xCB, 0x60, 0x34, 0x62, 0xD2}};
 const IID kAuthorizedAppInterface = {0xB5E64FFA, 0xC2C5, 0x444E, {0xA3, 0x01, 0xFB, 0x5E, 0x00, 0x01, 0x80, 0x50}};
-
-template <typename T> void ReleaseComObject(T* object) noexcept { object->Release(); }
-template <typename T> using ComPtr = UniqueNullHandle<T*, &ReleaseComObject<T>>;
-using UniqueBstr = UniqueNullHandle<BSTR, &::SysFreeString>;
 
 class ComFirewallAppList final : public FirewallAppList {
 public:

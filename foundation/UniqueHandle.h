@@ -123,3 +123,21 @@ private:
     HDC dc_;
     HGDIOBJ previous_;
 };
+
+// A DC from GetDC, released with the window it came from (NULL: the screen).
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    ~WindowDc() {
+        if (dc_ != nullptr)
+            ::ReleaseDC(window_, dc_);
+    }
+
+    HDC get() const noexcept { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
