@@ -113,7 +113,7 @@ public:
             return Answer(static_cast<IOleObject*>(this), out);
         if (iid == IID_IOleControl)
             return Answer(static_cast<IOleControl*>(this), out);
-        if (iid == IID_IOleInPlaceObject || (iid == IID_IOleInPlaceObjectWindowless && m_probe.windowless))
+        if (iid == IID_IOleInPlaceObject || (iid == IID_IOleInPlaceObjectWindowless && m_probe.windowlessObject))
             return Answer(static_cast<IOleInPlaceObjectWindowless*>(this), out);
         if (iid == IID_IViewObject || iid == IID_IViewObject2 || iid == IID_IViewObjectEx)
             return Answer(static_cast<IViewObjectEx*>(this), out);

@@ -24,6 +24,8 @@ namespace SkinUITest {
 struct OleControlProbe {
     // Set by the test: whether the control asks for windowless activation, and its misc status.
     bool windowless = true;
+    // Whether it answers IOleInPlaceObjectWindowless (a control may ask for windowless activation without it).
+    bool windowlessObject = true;
     DWORD miscStatus = 0;
 
     int created = 0;

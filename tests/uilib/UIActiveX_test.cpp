@@ -93,6 +93,17 @@ TEST_F(ActiveXHost, windowless_control_is_created_at_first_rect_sized_painted_fe
     tree.Send(WM_KEYDOWN, 'A', 0);
     tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(200, 150));
     EXPECT_TRUE(probe.messages.empty()) << "neither a key without focus nor a click beside the control reaches it";
+    // WM_SETCURSOR carries no point: the control is asked where the cursor is.
+    const auto setCursorAt = [this, window](int x, int y) {
+        POINT point = {x, y};
+        ::ClientToScreen(window, &point);
+        ::SetCursorPos(point.x, point.y);
+        tree.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    };
+    setCursorAt(200, 150);
+    EXPECT_FALSE(Contains(probe.messages, WM_SETCURSOR));
+    setCursorAt(50, 50);
+    EXPECT_TRUE(Contains(probe.messages, WM_SETCURSOR));
     tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(50, 50));
     EXPECT_TRUE(Contains(probe.messages, WM_LBUTTONDOWN));
     EXPECT_TRUE(host->IsFocused());
@@ -105,14 +116,26 @@ TEST_F(ActiveXHost, windowless_control_is_created_at_first_rect_sized_painted_fe
 
     ComPtr<IOleClientSite> site = HoldSite();
     ASSERT_TRUE(site);
+    ComPtr<IOleInPlaceSite> inPlaceSite;
+    ASSERT_EQ(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlaceSite.put())), S_OK);
+    // A frame the control keeps past the host's end must not reach the deleted host.
+    ComPtr<IOleInPlaceFrame> frame;
+    ComPtr<IOleInPlaceUIWindow> document;
+    RECT position = {};
+    RECT clip = {};
+    OLEINPLACEFRAMEINFO info = {};
+    ASSERT_EQ(inPlaceSite->GetWindowContext(frame.put(), document.put(), &position, &clip, &info), S_OK);
+    HWND frameWindow = nullptr;
+    EXPECT_EQ(frame->GetWindow(&frameWindow), S_OK);
+    EXPECT_EQ(frameWindow, window);
     DeleteHost(host);
     EXPECT_EQ(probe.clientSite, nullptr) << "the control was told to let go of its site";
     EXPECT_EQ(probe.runningLocks, 0) << "deactivation undoes the running lock of activation";
     // The site outlives its owner only as long as someone holds it, and then answers that it has none.
     HWND siteWindow = nullptr;
-    ComPtr<IOleInPlaceSite> inPlaceSite;
-    ASSERT_EQ(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlaceSite.put())), S_OK);
     EXPECT_EQ(inPlaceSite->GetWindow(&siteWindow), E_UNEXPECTED);
+    EXPECT_EQ(frame->GetWindow(&frameWindow), E_UNEXPECTED);
+    frame.reset();
     inPlaceSite.reset();
     EXPECT_EQ(site.release()->Release(), 0u) << "the host kept no reference to its site";
     // The site's view of the control went with it.
@@ -134,6 +157,11 @@ TEST_F(ActiveXHost, windowed_control_gets_a_child_window_that_follows_the_contro
     EXPECT_TRUE(probe.objectRect == (RECT{0, 0, 100, 60})) << "a windowed control draws at its window's origin";
     EXPECT_TRUE(tree.manager.GetChildWindowRect(child) == (RECT{10, 20, 110, 80}));
 
+    // Layered windows compose the child through WM_PRINT, which the control draws.
+    PixelSurface printed(100, 60);
+    ::SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(printed.dc()), PRF_CLIENT);
+    EXPECT_EQ(Rgb(printed.At(5, 5)), 0x00FF0000u);
+
     host->MoveBy(5, 5);
     EXPECT_TRUE(tree.manager.GetChildWindowRect(child) == (RECT{15, 25, 115, 85}));
     host->SetRect(RECT{0, 0, 50, 40});
@@ -150,9 +178,77 @@ TEST_F(ActiveXHost, windowed_control_gets_a_child_window_that_follows_the_contro
     tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(20, 20));
     EXPECT_TRUE(probe.messages.empty());
 
-    DeleteHost(host);
+    // A control that deactivates itself takes its window along; the host forgets the handle.
+    ComPtr<IOleInPlaceSite> inPlaceSite;
+    ASSERT_EQ(probe.clientSite->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(inPlaceSite.put())), S_OK);
+    ASSERT_EQ(inPlaceSite->OnInPlaceDeactivate(), S_OK);
+    inPlaceSite.reset();
     EXPECT_FALSE(::IsWindow(child));
+    EXPECT_EQ(host->GetHostedWindow(), nullptr);
+    host->SetVisible(false);
+
+    DeleteHost(host);
     EXPECT_EQ(probe.alive, 0);
+    EXPECT_EQ(probe.references, 0);
+}
+
+TEST_F(ActiveXHost, windowed_control_in_a_layered_window_has_its_caret_blinked_into_the_composed_picture) {
+    tree.manager.SetLayered(true);
+    probe.windowless = false;
+    CActiveXUI* host = PlaceHost(RECT{10, 20, 110, 80});
+    const HWND child = host->GetHostedWindow();
+    ASSERT_NE(child, nullptr);
+    tree.window.ShowWindow(true, true);
+    ::SetFocus(child);
+    ASSERT_TRUE(::CreateCaret(child, nullptr, 1, 10));
+    ::SetCaretPos(30, 5);
+
+    const auto printed = [child](int x, int y) {
+        PixelSurface surface(100, 60);
+        ::SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(surface.dc()), PRF_CLIENT);
+        return Rgb(surface.At(x, y));
+    };
+    EXPECT_EQ(printed(30, 8), 0x00FF0000u) << "the caret starts hidden";
+    // Ten ticks of 50 ms make one phase of the blink.
+    for (int tick = 0; tick < 10; ++tick)
+        ::SendMessageW(child, WM_TIMER, 20, 0);
+    // Black, which the renderer draws as 0x000001.
+    EXPECT_LE(printed(30, 8), 0x00000001u);
+    EXPECT_EQ(printed(31, 8), 0x00FF0000u);
+    for (int tick = 0; tick < 10; ++tick)
+        ::SendMessageW(child, WM_TIMER, 20, 0);
+    EXPECT_EQ(printed(30, 8), 0x00FF0000u);
+
+    ::DestroyCaret();
+    tree.window.ShowWindow(false);
+    DeleteHost(host);
+    EXPECT_EQ(probe.references, 0);
+}
+
+TEST_F(ActiveXHost, control_without_the_windowless_interface_runs_windowed_and_gets_no_window_messages) {
+    probe.windowlessObject = false;
+    CActiveXUI* host = PlaceHost(RECT{10, 20, 110, 80});
+    ASSERT_TRUE(probe.inPlaceActive);
+    const HWND child = host->GetHostedWindow();
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(child, tree.window.GetWindowHandle());
+    EXPECT_TRUE(probe.objectRect == (RECT{0, 0, 100, 60}));
+    tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(50, 50));
+    EXPECT_TRUE(probe.messages.empty());
+    DeleteHost(host);
+    EXPECT_EQ(probe.references, 0);
+}
+
+TEST_F(ActiveXHost, control_invisible_at_run_time_is_not_activated_and_has_nowhere_to_show) {
+    probe.miscStatus = OLEMISC_INVISIBLEATRUNTIME;
+    CActiveXUI* host = PlaceHost(RECT{10, 20, 110, 80});
+    ASSERT_EQ(probe.created, 1);
+    EXPECT_FALSE(probe.inPlaceActive);
+    EXPECT_EQ(host->GetHostedWindow(), nullptr);
+    // Without a host window there is no DC to draw into (GetDC of no window would be the screen's).
+    EXPECT_EQ(probe.clientSite->ShowObject(), E_FAIL);
+    EXPECT_EQ(probe.draws, 0);
+    DeleteHost(host);
     EXPECT_EQ(probe.references, 0);
 }
 
@@ -193,6 +289,9 @@ TEST_F(ActiveXHost, container_enumerates_its_one_object_once_until_reset) {
 
     IUnknown* found[3] = {};
     ULONG fetched = 9;
+    EXPECT_EQ(objects->Next(1, nullptr, &fetched), E_POINTER);
+    EXPECT_EQ(objects->Next(0, found, &fetched), S_OK);
+    EXPECT_EQ(fetched, 0u);
     ASSERT_EQ(objects->Next(3, found, &fetched), S_OK);
     EXPECT_EQ(fetched, 1u);
     ComPtr<IUnknown> first(found[0]);

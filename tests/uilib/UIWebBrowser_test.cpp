@@ -155,12 +155,15 @@ TEST_F(WebBrowser, creation_navigates_home_only_when_asked_and_release_disconnec
         browser->Navigate(L"");
         EXPECT_EQ(probe.navigations.back(), L"http://127.0.0.1:9/next");
 
+        // Releasing lets go of the browser at once, not only when the control itself goes.
+        browser->ReleaseControl();
+        EXPECT_EQ(probe.eventSink, nullptr) << "the event connection is undone";
+        EXPECT_EQ(browser->GetWebBrowser2(), nullptr);
+        EXPECT_EQ(probe.alive, 0);
+        EXPECT_EQ(probe.references, 0) << "the browser and every interface of it were let go";
         ASSERT_TRUE(tree.root->Remove(browser, false));
         browser = nullptr;
         PumpPending();
-        EXPECT_EQ(probe.eventSink, nullptr) << "the event connection is undone";
-        EXPECT_EQ(probe.alive, 0);
-        EXPECT_EQ(probe.references, 0) << "the browser and every interface of it were let go";
     }
 }
 
