@@ -77,6 +77,14 @@ private:
     DWORD m_cookie = 0;
 };
 
+// The test's own COM apartment, so that a fake class can be registered before any host exists.
+struct ComApartment {
+    ComApartment() { (void)::CoInitialize(nullptr); }
+    ~ComApartment() { ::CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
 // A test class id that no registry knows.
 extern const CLSID kFakeControlClsid;
 

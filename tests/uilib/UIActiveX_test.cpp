@@ -20,12 +20,6 @@ bool Contains(const std::vector<UINT>& messages, UINT message) {
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
-// The test's own COM apartment, so that the fake class can be registered before any host exists.
-struct ComApartment {
-    ComApartment() { (void)::CoInitialize(nullptr); }
-    ~ComApartment() { ::CoUninitialize(); }
-};
-
 // A fake control class, a window, and a host of the fake control placed in it.
 class ActiveXHost : public ::testing::Test {
 protected:

@@ -16,11 +16,6 @@ using namespace SkinUITest;
 const IID kDownloadManagerIid = {0x988934A4, 0x064B, 0x11D3, {0xBB, 0x80, 0x00, 0x10, 0x4B, 0x35, 0xE7, 0xF9}};
 const GUID kDocHostCommandHandler = {0xF38BC242, 0xB950, 0x11D1, {0x89, 0x18, 0x00, 0xC0, 0x4F, 0xC2, 0xC8, 0x36}};
 
-struct ComApartment {
-    ComApartment() { (void)::CoInitialize(nullptr); }
-    ~ComApartment() { ::CoUninitialize(); }
-};
-
 std::wstring Text(const VARIANT* value) {
     return value != nullptr && value->vt == VT_BSTR && value->bstrVal != nullptr ? value->bstrVal : L"";
 }
