@@ -105,12 +105,6 @@ template <typename T, auto CloseFunction> struct NullHandleTraits {
 };
 template <typename T, auto CloseFunction> using UniqueNullHandle = UniqueHandle<NullHandleTraits<T, CloseFunction>>;
 
-// A COM interface pointer that this code holds one reference of.
-template <typename T> void ReleaseComObject(T* object) noexcept {
-    object->Release();
-}
-template <typename T> using ComPtr = UniqueNullHandle<T*, &ReleaseComObject<T>>;
-
 // Selects a GDI object into a DC for the life of the scope, then puts the previous object back.
 class SelectObjectScope {
 public:
@@ -128,4 +122,22 @@ public:
 private:
     HDC dc_;
     HGDIOBJ previous_;
+};
+
+// A DC from GetDC, released with the window it came from (NULL: the screen).
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    ~WindowDc() {
+        if (dc_ != nullptr)
+            ::ReleaseDC(window_, dc_);
+    }
+
+    HDC get() const noexcept { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
 };

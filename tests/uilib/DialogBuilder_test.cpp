@@ -72,6 +72,8 @@ TEST(DialogBuilder, every_factory_tag_makes_its_class) {
         {L"ApngButton", L"ApngButton"},
         {L"RotateImage", L"RotateImage"},
         {L"chrysanthemumloading", L"ChrysanthemumLoading"},
+        {L"ActiveX", L"ActiveX"},
+        {L"WebBrowser", L"WebBrowser"},
     };
     for (const auto& row : rows) {
         OwnedControl control(CreateControlByTag(row.tag));

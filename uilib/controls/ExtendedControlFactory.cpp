@@ -4,6 +4,7 @@
 #include "uilib/core/ControlFactory.h"
 
 #include "uilib/controls/RichEdit.h"
+#include "uilib/controls/UIActiveX.h"
 #include "uilib/controls/UIApngAnim.h"
 #include "uilib/controls/UIChrysanthemumLoading.h"
 #include "uilib/controls/UIDateTime.h"
@@ -14,6 +15,7 @@
 #include "uilib/controls/UIRotateImage.h"
 #include "uilib/controls/UISlider.h"
 #include "uilib/controls/UIText.h"
+#include "uilib/controls/UIWebBrowser.h"
 
 namespace SkinUI {
 
@@ -32,6 +34,8 @@ const FactoryRow kExtendedControls[] = {
     {L"GifButton", &MakeControl<CGifButtonUI>},
     {L"ApngButton", &MakeControl<CApngButtonUI>},
     {L"RotateImage", &MakeControl<CRotateImageUI>},
+    {L"ActiveX", &MakeControl<CActiveXUI>},
+    {L"WebBrowser", &MakeControl<CWebBrowserUI>},
     {L"ChrysanthemumLoading", &MakeControl<CChrysanthemumLoadingUI>},
 };
 
