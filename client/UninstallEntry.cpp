@@ -53,8 +53,10 @@ void UninstallEntryMigration::Migrate() {
     UniqueRegKey parent;
     const LONG opened =
         ::RegOpenKeyExW(key_.root, key_.parentKey.c_str(), 0, KEY_READ | KEY_WRITE | KEY_WOW64_32KEY, parent.put());
-    if (opened != ERROR_SUCCESS || !DeleteRegistryKey(parent.get(), key_.name))
-        VLOG(L"删除旧的卸载信息失败[%s] error=%ld", key_.Path().c_str(), opened);
+    if (opened != ERROR_SUCCESS)
+        VLOG(L"打开卸载信息列表失败[%s] error=%ld", key_.parentKey.c_str(), opened);
+    else if (!DeleteRegistryKey(parent.get(), key_.name))
+        VLOG(L"删除旧的卸载信息失败[%s]", key_.Path().c_str());
     const std::wstring startMenuFolder = StartMenuSubfolder(shell_);
     if (!startMenuFolder.empty())
         DeletePath(startMenuFolder);
