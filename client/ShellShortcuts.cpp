@@ -1,7 +1,7 @@
 #include "client/ShellShortcuts.h"
 
 #include "foundation/Log.h"
-#include "foundation/UniqueHandle.h"
+#include "foundation/ComPtr.h"
 
 #include <windows.h>
 

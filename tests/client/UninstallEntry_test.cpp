@@ -2,7 +2,7 @@
 
 #include "foundation/AppDirectory.h"
 #include "foundation/FileUtil.h"
-#include "foundation/UniqueHandle.h"
+#include "foundation/ComPtr.h"
 
 #include "tests/foundation/ScratchTree.h"
 
