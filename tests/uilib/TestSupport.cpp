@@ -86,24 +86,21 @@ void RecordingListener::OnNotify(SkinUI::ControlNotification& notification) {
         action(notification);
 }
 
+RcDataResource FindRcData(const wchar_t* name) {
+    RcDataResource found;
+    const HMODULE module = ::GetModuleHandleW(nullptr);
+    const HRSRC resource = ::FindResourceW(module, name, RT_RCDATA);
+    if (resource != nullptr) {
+        found.data = ::LockResource(::LoadResource(module, resource));
+        found.size = ::SizeofResource(module, resource);
+    }
+    return found;
+}
+
 namespace {
 
-struct FixtureResource {
-    const void* data = nullptr;
-    unsigned size = 0;
-};
-
-const FixtureResource& Fixture() {
-    static const FixtureResource fixture = [] {
-        FixtureResource found;
-        const HMODULE module = ::GetModuleHandleW(nullptr);
-        const HRSRC resource = ::FindResourceW(module, L"FIXTURE_SKIN", RT_RCDATA);
-        if (resource != nullptr) {
-            found.data = ::LockResource(::LoadResource(module, resource));
-            found.size = ::SizeofResource(module, resource);
-        }
-        return found;
-    }();
+const RcDataResource& Fixture() {
+    static const RcDataResource fixture = FindRcData(L"FIXTURE_SKIN");
     return fixture;
 }
 

@@ -78,6 +78,13 @@ public:
     std::function<void(SkinUI::ControlNotification&)> action;
 };
 
+// An RCDATA resource of this program; data is null when there is none.
+struct RcDataResource {
+    const void* data = nullptr;
+    unsigned size = 0;
+};
+RcDataResource FindRcData(const wchar_t* name);
+
 // The packed fixture skin, a resource of this program.
 const void* FixtureSkinData();
 unsigned FixtureSkinSize();
