@@ -4,6 +4,8 @@
 
 #include "foundation/StringUtil.h"
 #include "foundation/ZipReader.h"
+#include "uilib/core/DialogBuilder.h"
+#include "uilib/core/WindowManager.h"
 #include "uilib/core/XmlDocument.h"
 
 #include "tests/uilib/TestSupport.h"
@@ -325,6 +327,37 @@ TEST(SkinLayouts, each_layout_holds_the_controls_its_window_looks_up) {
             ASSERT_GE(index, 0) << Narrow(control.name) << " is missing";
             EXPECT_EQ(1u, control.kind->count(layout.elements[index].tag))
                 << Narrow(control.name) << " is a " << Narrow(layout.elements[index].tag);
+        }
+    }
+}
+
+// The builder makes every element of each layout into a control (a tag it does not know would be skipped with its
+// whole subtree), so every name the window looks up is found by its window manager.
+TEST(SkinLayouts, each_layout_builds_into_a_tree_where_the_window_finds_its_controls) {
+    for (const WindowLayout& window : WindowLayouts()) {
+        SCOPED_TRACE(Narrow(window.layout));
+        const auto entries = ReadArchive(*window.skin, window.skin->password);
+        const auto entry = entries.find(window.layout);
+        ASSERT_NE(entry, entries.end());
+        std::string text(entry->second.begin(), entry->second.end());
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            text.erase(0, 3);
+        const std::wstring layout = Utf8ToWide(text);
+        ASSERT_FALSE(layout.empty());
+
+        TestWindow host;
+        SkinUI::CDialogBuilder builder;
+        SkinUI::CControlUI* root = builder.Build(layout.c_str(), nullptr, nullptr, &host.manager, nullptr);
+        ASSERT_NE(nullptr, root);
+        ASSERT_TRUE(host.manager.AttachRoot(root));
+        for (const LookedUp& control : window.controls)
+            EXPECT_NE(nullptr, host.manager.FindControlByName(control.name)) << Narrow(control.name);
+        const Layout parsed = ParseLayout(entries, window.layout);
+        for (const Element& element : parsed.elements) {
+            const std::wstring name = element.Attribute(L"name");
+            if (!name.empty() && !element.IsResource()) {
+                EXPECT_NE(nullptr, host.manager.FindControlByName(name.c_str())) << Narrow(name) << " was not built";
+            }
         }
     }
 }
