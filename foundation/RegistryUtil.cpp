@@ -92,3 +92,14 @@ bool DeleteRegistryValue(HKEY root, const std::wstring& subKey, const std::wstri
 bool DeleteRegistryKey(HKEY root, const std::wstring& subKey) {
     return ::SHDeleteKeyW(root, subKey.c_str()) == ERROR_SUCCESS;
 }
+
+bool DeleteRegistryKeyInView(HKEY root, const std::wstring& subKey, REGSAM view) {
+    UniqueRegKey key;
+    if (::RegOpenKeyExW(root, subKey.c_str(), 0, KEY_ALL_ACCESS | view, key.put()) != ERROR_SUCCESS)
+        return false;
+    // The tree's contents first, through the handle of the right view; then the key itself in that view.
+    if (::RegDeleteTreeW(key.get(), nullptr) != ERROR_SUCCESS)
+        return false;
+    key.reset();
+    return ::RegDeleteKeyExW(root, subKey.c_str(), view, 0) == ERROR_SUCCESS;
+}

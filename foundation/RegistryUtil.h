@@ -27,3 +27,7 @@
 
 // Deletes the key with all its subkeys and values.
 [[nodiscard]] bool DeleteRegistryKey(HKEY root, const std::wstring& subKey);
+
+// DeleteRegistryKey in one registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY; 0: this process's view), for keys
+// that a program of the other width wrote.
+[[nodiscard]] bool DeleteRegistryKeyInView(HKEY root, const std::wstring& subKey, REGSAM view);

@@ -60,17 +60,20 @@ void CWriteLogFile::WriteEntry(const wchar_t* sourceFile, int line, const wchar_
         SYSTEMTIME now{};
         GetLocalTime(&now);
         wchar_t stamp[48];
-        std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"[%04d-%02d-%02d %02d:%02d:%02d][", now.wYear, now.wMonth,
+        std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"[%04d-%02d-%02d %02d:%02d:%02d]", now.wYear, now.wMonth,
                       now.wDay, now.wHour, now.wMinute, now.wSecond);
-        wchar_t lineText[24];
-        std::swprintf(lineText, sizeof lineText / sizeof lineText[0], L" %d]", line);
 
         std::wstring entry;
         if (created)
             entry += L'\xFEFF'; // written little-endian: FF FE
         entry += stamp;
-        entry += sourceFile ? sourceFile : L"";
-        entry += lineText;
+        if (sourceTag_ == SourceTag::Shown) {
+            wchar_t lineText[24];
+            std::swprintf(lineText, sizeof lineText / sizeof lineText[0], L" %d]", line);
+            entry += L'[';
+            entry += sourceFile ? sourceFile : L"";
+            entry += lineText;
+        }
         entry.append(message, length);
         entry += L"\r\n";
 

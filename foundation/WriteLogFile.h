@@ -6,7 +6,8 @@
 #include <cstdarg>
 #include <string>
 
-// Each entry reads "[YYYY-MM-DD hh:mm:ss][source line]message\r\n" in local time. The file is opened and closed
+// Each entry reads "[YYYY-MM-DD hh:mm:ss][source line]message\r\n" in local time ("[YYYY-MM-DD hh:mm:ss]message\r\n"
+// in the uninstaller's form, which names no source). The file is opened and closed
 // for every entry, so others may read, move or delete it between entries; a file created by a write starts with
 // the byte-order mark FF FE. Past its size limit the file is deleted before the next entry and starts again.
 class CWriteLogFile {
@@ -14,7 +15,10 @@ public:
     // Longest message Log formats, in characters; longer ones are cut.
     static constexpr int MaxMessageChars = 10239;
 
-    CWriteLogFile() = default;
+    // Whether an entry names the source file and line that wrote it.
+    enum class SourceTag { Shown, Omitted };
+
+    explicit CWriteLogFile(SourceTag sourceTag = SourceTag::Shown) : sourceTag_(sourceTag) {}
     virtual ~CWriteLogFile() = default;
     CWriteLogFile(const CWriteLogFile&) = delete;
     CWriteLogFile& operator=(const CWriteLogFile&) = delete;
@@ -37,6 +41,7 @@ public:
 private:
     void WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept;
 
+    SourceTag sourceTag_;
     std::wstring path_;
     unsigned long long maxSizeBytes_ = 0;
     CMutexLock lock_; // survives a worker killed mid-entry, which would otherwise stall every later entry

@@ -105,3 +105,23 @@ TEST(RegistryUtil, registry_read_finds_a_value_that_only_the_64_bit_view_holds) 
     DeleteInView(HKEY_LOCAL_MACHINE, TestKey(), KEY_WOW64_32KEY);
     EXPECT_FALSE(ReadRegistryValueInView(HKEY_LOCAL_MACHINE, TestKey(), L"only64", &sz, &out, KEY_WOW64_32KEY));
 }
+
+TEST(RegistryUtil, key_deletion_in_one_view_leaves_the_other_view_alone) {
+    TestKeyCleanup cleanup{HKEY_LOCAL_MACHINE};
+    WriteInView(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, L"value", L"32-bit view");
+    WriteInView(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, L"value", L"64-bit view");
+    {
+        UniqueRegKey child;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (TestKey() + L"\\child").c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, child.put(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    EXPECT_TRUE(DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, TestKey(), KEY_WOW64_32KEY));
+    UniqueRegKey key;
+    EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, TestKey().c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, TestKey().c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.put()),
+              ERROR_SUCCESS);
+    key.reset();
+    EXPECT_FALSE(DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, TestKey(), KEY_WOW64_32KEY)) << "already gone";
+}

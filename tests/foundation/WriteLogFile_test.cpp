@@ -80,6 +80,22 @@ TEST(log_file, first_entry_creates_the_file_with_bom_and_exact_line) {
     EXPECT_LE(Seconds(stamped), Seconds(after));
 }
 
+TEST(log_file, entries_without_source_follow_the_time_stamp_directly) {
+    ScratchFolder folder;
+    CWriteLogFile log(CWriteLogFile::SourceTag::Omitted);
+    log.SetLogFile(folder.File(L"log2.log"), 1024);
+    log.Log(L"uninstaller\\Start.cpp", 42, L"复制到缓存目录失败,err=%ld", 5L);
+    log.LogRaw(L"uninstaller\\Start.cpp", 43, L"");
+
+    const std::vector<std::wstring> lines = Lines(ReadLogText(folder.File(L"log2.log")));
+    ASSERT_EQ(lines.size(), 2u);
+    const std::wregex stamp(L"^\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\]");
+    for (const std::wstring& line : lines)
+        EXPECT_TRUE(std::regex_search(line, stamp));
+    EXPECT_EQ(lines[0].substr(21), L"复制到缓存目录失败,err=5");
+    EXPECT_EQ(lines[1].size(), 21u) << "an empty message leaves the bare time stamp";
+}
+
 TEST(log_file, raw_entries_keep_percent_signs_and_formatted_ones_interpret_them) {
     ScratchFolder folder;
     CWriteLogFile log;

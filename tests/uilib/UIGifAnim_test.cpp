@@ -2,6 +2,7 @@
 #include "uilib/controls/UIGifButton.h"
 
 #include "tests/uilib/ControlFixture.h"
+#include "tests/uilib/GifFixture.h"
 #include "uilib/core/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -14,89 +15,6 @@ using namespace SkinUI;
 using namespace SkinUITest;
 
 namespace {
-
-// Palette of the test GIFs: 0 red, 1 green, 2 blue, 3 magenta.
-constexpr BYTE kPalette[12] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0, 0xFF};
-
-struct GifFrameSpec {
-    int x, y, width, height;
-    // One palette index per pixel, rows from the top.
-    std::vector<BYTE> pixels;
-    // Hundredths of a second.
-    int delay;
-    // 1 keep, 2 background, 3 restore the previous canvas.
-    int disposal;
-};
-
-void Put16(std::string& out, int value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-// LZW data with 2-bit pixels: a clear code before every two pixels keeps every code 3 bits wide.
-std::string EncodeRaster(const std::vector<BYTE>& pixels) {
-    std::vector<int> codes;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        if (i % 2 == 0)
-            codes.push_back(4);
-        codes.push_back(pixels[i]);
-    }
-    codes.push_back(5);
-    std::string packed;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (int code : codes) {
-        buffer |= static_cast<unsigned>(code) << bits;
-        bits += 3;
-        while (bits >= 8) {
-            packed += static_cast<char>(buffer & 0xFF);
-            buffer >>= 8;
-            bits -= 8;
-        }
-    }
-    if (bits > 0)
-        packed += static_cast<char>(buffer & 0xFF);
-    std::string out(1, '\x02');
-    for (size_t at = 0; at < packed.size(); at += 255) {
-        const std::string block = packed.substr(at, 255);
-        out += static_cast<char>(block.size());
-        out += block;
-    }
-    out += '\0';
-    return out;
-}
-
-std::string MakeGif(int width, int height, const std::vector<GifFrameSpec>& frames) {
-    std::string out = "GIF89a";
-    Put16(out, width);
-    Put16(out, height);
-    out += '\xF1';
-    out += std::string(2, '\0');
-    out.append(reinterpret_cast<const char*>(kPalette), sizeof(kPalette));
-    for (const GifFrameSpec& frame : frames) {
-        out += "\x21\xF9\x04";
-        out += static_cast<char>(frame.disposal << 2);
-        Put16(out, frame.delay);
-        out += std::string(2, '\0');
-        out += '\x2C';
-        Put16(out, frame.x);
-        Put16(out, frame.y);
-        Put16(out, frame.width);
-        Put16(out, frame.height);
-        out += '\0';
-        out += EncodeRaster(frame.pixels);
-    }
-    out += '\x3B';
-    return out;
-}
-
-// Three 4 x 4 frames: all red (50 ms), a green 2 x 2 square at (0, 0) (no delay), a blue pixel at (3, 3) (120 ms).
-std::string ThreeFrameGif(int secondDisposal = 1) {
-    return MakeGif(4, 4,
-                   {{0, 0, 4, 4, std::vector<BYTE>(16, 0), 5, 1},
-                    {0, 0, 2, 2, std::vector<BYTE>(4, 1), 0, secondDisposal},
-                    {3, 3, 1, 1, {2}, 12, 1}});
-}
 
 // The RGBA pixel (x, y) of frame i of a decoded block of 4 x 4 frames, as 0xAARRGGBB.
 DWORD FramePixel(const BYTE* block, int frame, int x, int y) {

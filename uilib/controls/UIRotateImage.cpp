@@ -1,5 +1,6 @@
 #include "uilib/controls/UIRotateImage.h"
 
+#include "uilib/controls/MemoryStream.h"
 #include "uilib/core/SkinFile.h"
 #include "uilib/core/WindowManager.h"
 
@@ -15,26 +16,6 @@ namespace {
 
 int ParseDecimal(const wchar_t* value) {
     return static_cast<int>(std::wcstol(value, nullptr, 10));
-}
-
-// A stream over a movable global copy of bytes; the stream frees the block when it is released. NULL on failure.
-IStream* CreateMemoryStream(const std::vector<BYTE>& bytes) {
-    const HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (block == nullptr)
-        return nullptr;
-    void* target = ::GlobalLock(block);
-    if (target == nullptr) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(target, bytes.data(), bytes.size());
-    ::GlobalUnlock(block);
-    IStream* stream = nullptr;
-    if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream))) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    return stream;
 }
 
 } // namespace

@@ -34,9 +34,19 @@ const FactoryRow kCoreControls[] = {
     {L"ScrollBar", &MakeControl<CScrollBarUI>},
 };
 
+ControlFactoryProc g_tagLookup = nullptr;
+
 } // namespace
 
 CControlUI* CreateControlByTag(const wchar_t* tag) {
+    return g_tagLookup != nullptr ? g_tagLookup(tag) : CreateLibraryControl(tag);
+}
+
+void SetControlTagLookup(ControlFactoryProc lookup) {
+    g_tagLookup = lookup;
+}
+
+CControlUI* CreateLibraryControl(const wchar_t* tag) {
     if (CControlUI* control = CreateFromTable(kCoreControls, tag))
         return control;
     return tag != nullptr ? CreateExtendedControl(tag) : nullptr;

@@ -13,9 +13,17 @@ namespace SkinUI {
 // tag, or NULL for a tag it does not know.
 using ControlFactoryProc = CControlUI* (*)(const wchar_t* tag);
 
+// A new control for a tag: through the program's tag lookup when one is set, else CreateLibraryControl.
+CControlUI* CreateControlByTag(const wchar_t* tag);
+
 // A new control for a tag of the factory table (compared without regard to case), the library's own classes and
 // the extended controls; NULL for any other tag. "TreeNode" is not in the table: the builder makes tree nodes.
-CControlUI* CreateControlByTag(const wchar_t* tag);
+CControlUI* CreateLibraryControl(const wchar_t* tag);
+
+// A program whose build makes some tags into classes of its own, or into nothing, puts its lookup in front of the
+// factory table: the lookup answers every tag, handing the tags it keeps to CreateLibraryControl. Set once at
+// start-up; NULL goes back to the table alone.
+void SetControlTagLookup(ControlFactoryProc lookup);
 
 // One row of a factory table: a tag and what makes its control.
 struct FactoryRow {

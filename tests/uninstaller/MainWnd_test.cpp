@@ -1,0 +1,235 @@
+// The uninstaller's window in this process, over a layout of the test's own with the controls the window looks
+// up: the running-client question, the processes it ends, the uninstall with its progress and finish page, and
+// the window's own handling of keys, system commands, the tray icon and the right mouse button.
+#include "uninstaller/MainWnd.h"
+
+#include "tests/uilib/ControlFixture.h"
+#include "tests/uninstaller/Sleepers.h"
+#include "tests/uninstaller/UninstallerFixture.h"
+#include "uilib/core/ControlFactory.h"
+#include "uninstaller/GifAnim.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace SkinUI;
+using namespace SkinUITest;
+
+namespace {
+
+const char kLayout[] = u8R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="400,300" caption="0,0,0,40">
+    <VerticalLayout>
+        <HorizontalLayout height="40">
+            <Label name="title" text="卸载向导" />
+            <Button name="close_btn" width="20" height="20" />
+        </HorizontalLayout>
+        <VerticalLayout name="start_page">
+            <Label name="pro_unins_lab" height="9" visible="false" />
+            <Button name="unins_btn" height="40" text="卸载" />
+            <Button name="no_unins_btn" height="40" text="不卸载" />
+        </VerticalLayout>
+        <VerticalLayout name="finish_page" visible="false">
+            <Button name="ins_new_client_btn" height="40" text="完成" />
+        </VerticalLayout>
+    </VerticalLayout>
+</Window>
+)";
+
+// Records the event types a control receives.
+struct EventTypes {
+    bool OnEvent(void* event) {
+        types.push_back(static_cast<ControlEvent*>(event)->type);
+        return true;
+    }
+    std::vector<int> types;
+};
+
+class MainWndTest : public UninstallEntryTest {
+protected:
+    void SetUp() override {
+        UninstallEntryTest::SetUp();
+        CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+        SetControlTagLookup(&Uninstaller::CreateUninstallerControl);
+        const std::wstring skinFolder = scratch.File(L"skin");
+        ASSERT_TRUE(CreateDirectoryTree(skinFolder));
+        WriteFileBytes(skinFolder + L"\\main.xml", kLayout);
+        skin_ = std::make_unique<PlainSkinFolder>(skinFolder + L"\\");
+    }
+    void TearDown() override {
+        CloseWindow();
+        skin_.reset();
+        SetControlTagLookup(nullptr);
+        UninstallEntryTest::TearDown();
+    }
+
+    // Opens the window with the test's answer to the running-client question and waits for its "windowinit".
+    CMainWnd& Open(int answer = 1) {
+        CloseWindow();
+        listener.seen.clear();
+        CMainWnd::Actions actions{[this, answer](const std::wstring& text) {
+                                      questions.push_back(text);
+                                      return answer;
+                                  },
+                                  [this] { ++exits; }};
+        window_ = std::make_unique<CMainWnd>(actions);
+        EXPECT_NE(nullptr, window_->Create(nullptr, L"卸载向导", 0x16000000, 0, 0, 0, 0, 0));
+        (void)window_->GetManager().AddNotifyListener(&listener);
+        EXPECT_TRUE(PumpUntil([this] { return !SendersOf(listener, L"windowinit").empty(); }));
+        return *window_;
+    }
+
+    // The window goes before its object, as at the end of the program's modal loop.
+    void CloseWindow() {
+        if (window_ != nullptr && ::IsWindow(window_->GetWindowHandle()))
+            ::DestroyWindow(window_->GetWindowHandle());
+        window_.reset();
+    }
+
+    CControlUI& Find(const wchar_t* name) {
+        CControlUI* control = window_->GetManager().FindControlByName(name);
+        if (control == nullptr) {
+            ADD_FAILURE() << "no control " << testing::PrintToString(std::wstring(name));
+            std::abort();
+        }
+        return *control;
+    }
+
+    void Click(const wchar_t* name) {
+        const RECT rect = Find(name).GetRect();
+        const LPARAM at = ClientPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        window_->SendMessage(WM_MOUSEMOVE, 0, at);
+        window_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        window_->SendMessage(WM_LBUTTONUP, 0, at);
+    }
+
+    RecordingListener listener;
+    std::vector<std::wstring> questions;
+    int exits = 0;
+
+private:
+    std::unique_ptr<PlainSkinFolder> skin_;
+    std::unique_ptr<CMainWnd> window_;
+};
+
+} // namespace
+
+TEST(UninstallerProgress, the_bar_waits_for_each_step_and_ends_at_600) {
+    struct Row {
+        int value;
+        bool filesDone, shortcutDone;
+        int next;
+    };
+    const Row rows[] = {
+        {5, false, false, 10},   {200, false, false, 205}, {205, false, false, -1},
+        {205, true, false, 210}, {400, true, false, 405},  {405, true, false, -1},
+        {405, true, true, 410},  {595, true, true, 600},   {600, true, true, -1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.next, NextProgressValue(row.value, row.filesDone, row.shortcutDone)) << row.value;
+}
+
+TEST_F(MainWndTest, a_running_client_is_ended_only_after_the_user_agrees) {
+    struct Row {
+        const char* what;
+        bool clientRuns;
+        int answer;
+        bool asked, exited, clientEnded, openVpnEnded;
+    };
+    const Row rows[] = {
+        {"client runs, user cancels", true, 2, true, true, false, false},
+        {"client runs, box closed", true, 0, true, true, false, false},
+        {"client runs, user agrees", true, 1, true, false, true, true},
+        {"no client", false, 1, false, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        questions.clear();
+        exits = 0;
+        Sleepers sleepers(scratch.File(L"procs"));
+        const size_t client = row.clientRuns ? sleepers.Start(L"Velkaro.exe") : 0;
+        const size_t openVpn = sleepers.Start(L"openvpn.exe");
+        const size_t helper = sleepers.Start(L"hm.exe");
+        Open(row.answer);
+        EXPECT_EQ(row.asked ? std::vector<std::wstring>{L"Korvessa正在运行中，确定卸载？"}
+                            : std::vector<std::wstring>{},
+                  questions);
+        EXPECT_EQ(row.exited ? 1 : 0, exits);
+        if (row.clientRuns) {
+            EXPECT_EQ(!row.clientEnded, sleepers.Running(client, row.clientEnded ? 5000 : 0));
+        }
+        EXPECT_EQ(!row.openVpnEnded, sleepers.Running(openVpn, row.openVpnEnded ? 5000 : 200));
+        // The helper goes whenever the window opens, unless the user stopped the uninstaller.
+        EXPECT_EQ(row.exited, sleepers.Running(helper, row.exited ? 200 : 5000));
+    }
+}
+
+TEST_F(MainWndTest, uninstall_runs_the_steps_behind_the_progress_bar_and_shows_the_finish_page) {
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install + L"skin"));
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    WriteFileBytes(install + L"skin\\main.xml", "x");
+    WriteFileBytes(install + L"keep.txt", "x");
+    const std::wstring shortcut = scratch.File(L"Korvessa.lnk");
+    WriteFileBytes(shortcut, "link");
+    WriteEntry(install + L"Tamsel.exe", shortcut);
+    WriteUserKey();
+    WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"Velkaro.exe"},{"name":"skin"}])");
+
+    CMainWnd& window = Open();
+    EXPECT_TRUE(Find(L"unins_btn").IsVisible());
+    EXPECT_FALSE(Find(L"pro_unins_lab").IsVisible());
+    Click(L"unins_btn");
+    EXPECT_FALSE(Find(L"unins_btn").IsVisible());
+    EXPECT_FALSE(Find(L"no_unins_btn").IsVisible());
+    EXPECT_TRUE(Find(L"pro_unins_lab").IsVisible());
+
+    EXPECT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
+    EXPECT_FALSE(Find(L"start_page").IsVisible());
+    EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
+    EXPECT_FALSE(FileExists(install + L"skin"));
+    EXPECT_TRUE(FileExists(install + L"keep.txt"));
+    EXPECT_FALSE(FileExists(shortcut));
+    EXPECT_FALSE(EntryExists());
+    EXPECT_FALSE(UserKeyExists());
+
+    EXPECT_TRUE(PumpUntil([&] { return Find(L"pro_unins_lab").GetTag() == 600; }, 10000));
+    EXPECT_EQ(CWideString(L"file='bk/unins_pro_bk.png' dest='0,0,600,9' corner='0,0,5,0'"),
+              Find(L"pro_unins_lab").GetBkImage().GetData());
+
+    Click(L"ins_new_client_btn");
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(window.GetWindowHandle()); }));
+}
+
+TEST_F(MainWndTest, enter_close_tray_and_right_button_are_the_windows_own) {
+    CMainWnd& window = Open();
+    const HWND handle = window.GetWindowHandle();
+    EXPECT_EQ(0, window.SendMessage(WM_KEYDOWN, VK_RETURN, 0));
+    PumpPending();
+    EXPECT_TRUE(SendersOf(listener, L"click").empty()) << "Enter clicks nothing";
+
+    window.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(::IsWindowVisible(handle)) << "closing only hides";
+    EXPECT_TRUE(::IsWindow(handle));
+    window.SendMessage(WM_TRAYICON, kTrayIconId, WM_LBUTTONUP);
+    EXPECT_TRUE(::IsWindowVisible(handle));
+
+    EventTypes seen;
+    ASSERT_TRUE(Find(L"unins_btn").EventListeners.Add(MakeDelegate(&seen, &EventTypes::OnEvent)));
+    const RECT rect = Find(L"unins_btn").GetRect();
+    const LPARAM at = ClientPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    window.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    window.SendMessage(WM_RBUTTONUP, 0, at);
+    EXPECT_NE(std::find(seen.types.begin(), seen.types.end(), EventRightButtonDown), seen.types.end());
+    EXPECT_EQ(std::find(seen.types.begin(), seen.types.end(), EventRightButtonUp), seen.types.end());
+
+    // The title drags the window; its buttons do not.
+    const RECT title = Find(L"title").GetRect();
+    EXPECT_EQ(HTCAPTION, window.SendMessage(WM_NCHITTEST, 0, ScreenPoint(handle, title.left + 5, title.top + 5)));
+    const RECT close = Find(L"close_btn").GetRect();
+    EXPECT_EQ(HTCLIENT, window.SendMessage(WM_NCHITTEST, 0, ScreenPoint(handle, close.left + 5, close.top + 5)));
+
+    Click(L"close_btn");
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(handle); }));
+}

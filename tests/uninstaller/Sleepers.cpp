@@ -1,0 +1,34 @@
+#include "tests/uninstaller/Sleepers.h"
+
+#include "foundation/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+Sleepers::~Sleepers() {
+    for (const auto& process : processes_) {
+        ::TerminateProcess(process.get(), 0);
+        ::WaitForSingleObject(process.get(), 5000);
+    }
+}
+
+size_t Sleepers::Start(const std::wstring& name) {
+    const std::wstring folder = folder_ + L"\\sleeper" + std::to_wstring(processes_.size());
+    EXPECT_TRUE(CreateDirectoryTree(folder));
+    const std::wstring path = folder + L"\\" + name;
+    EXPECT_TRUE(::CopyFileW((GetModuleDirectory(nullptr) + L"..\\foundation\\velkaro_sleeper.exe").c_str(),
+                            path.c_str(), FALSE));
+    std::wstring commandLine = L"\"" + path + L"\" 60000";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    // WINE: a console of their own would keep the test's output pipe open; sleepers need none.
+    EXPECT_TRUE(::CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                                 nullptr, &startup, &info));
+    ::CloseHandle(info.hThread);
+    processes_.emplace_back(info.hProcess);
+    return processes_.size() - 1;
+}
+
+bool Sleepers::Running(size_t index, DWORD waitMs) const {
+    return ::WaitForSingleObject(processes_[index].get(), waitMs) == WAIT_TIMEOUT;
+}

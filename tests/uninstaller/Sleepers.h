@@ -1,0 +1,27 @@
+#pragma once
+// Copies of the foundation's sleeper program started under the names of the client's processes, each in its own
+// scratch folder; whatever still runs is ended with the object.
+
+#include "foundation/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class Sleepers {
+public:
+    explicit Sleepers(std::wstring folder) : folder_(std::move(folder)) {}
+    ~Sleepers();
+    Sleepers(const Sleepers&) = delete;
+    Sleepers& operator=(const Sleepers&) = delete;
+
+    // Starts a sleeper named name; its index for Running.
+    size_t Start(const std::wstring& name);
+    // Whether the sleeper still runs after waiting up to waitMs for it to end.
+    bool Running(size_t index, DWORD waitMs = 0) const;
+
+private:
+    std::wstring folder_;
+    std::vector<UniqueKernelHandle> processes_;
+};

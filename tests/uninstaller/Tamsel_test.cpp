@@ -1,0 +1,159 @@
+// Tamsel.exe started as a user starts it, from an installation folder named by the uninstall entry: the move into
+// the temporary folder, the refused second instance, the missing file list and the failed copy.
+#include "tests/uninstaller/UninstallerFixture.h"
+#include "uninstaller/UninstallerUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring BuiltProgram() {
+    return GetModuleDirectory(nullptr) + L"..\\..\\uninstaller\\Tamsel.exe";
+}
+
+// Starts program; its process handle.
+UniqueKernelHandle Start(const std::wstring& program) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &info));
+    CloseHandle(info.hThread);
+    return UniqueKernelHandle(info.hProcess);
+}
+
+bool Ended(const UniqueKernelHandle& process, DWORD waitMs = 15000) {
+    return WaitForSingleObject(process.get(), waitMs) == WAIT_OBJECT_0;
+}
+
+// The top-level windows of that class and title.
+std::vector<HWND> WindowsOf(const wchar_t* windowClass, const wchar_t* title) {
+    std::vector<HWND> found;
+    for (HWND window = FindWindowExW(nullptr, nullptr, windowClass, title); window != nullptr;
+         window = FindWindowExW(nullptr, window, windowClass, title))
+        found.push_back(window);
+    return found;
+}
+
+// Waits up to timeoutMs for exactly one such window.
+HWND WaitForWindow(const wchar_t* windowClass, const wchar_t* title, DWORD timeoutMs = 15000) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+        const std::vector<HWND> found = WindowsOf(windowClass, title);
+        if (found.size() == 1)
+            return found.front();
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+std::wstring ImageOf(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &size))
+        return std::wstring();
+    return path;
+}
+
+// Ends the uninstaller that owns window, by closing it (and by force when that does not do).
+void CloseUninstaller(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (process && WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the uninstaller did not end with its window";
+        TerminateProcess(process.get(), 0);
+    }
+}
+
+// The log's text after its byte-order mark.
+std::wstring LogText(const std::wstring& path) {
+    const std::string bytes = ReadFileBytes(path);
+    if (bytes.size() < 2)
+        return std::wstring();
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+}
+
+class TamselTest : public UninstallEntryTest {
+protected:
+    void SetUp() override {
+        UninstallEntryTest::SetUp();
+        install = scratch.File(L"Velkaro") + L"\\";
+        ASSERT_TRUE(CreateDirectoryTree(install));
+        ASSERT_TRUE(CopyFileW(BuiltProgram().c_str(), (install + L"Tamsel.exe").c_str(), FALSE));
+        WriteEntry(install + L"Tamsel.exe", L"");
+    }
+    void TearDown() override {
+        for (HWND window : WindowsOf(L"CMainWnd", L"卸载向导"))
+            CloseUninstaller(window);
+        UninstallEntryTest::TearDown();
+    }
+
+    std::wstring install;
+};
+
+} // namespace
+
+TEST_F(TamselTest, started_in_the_installation_folder_it_runs_again_from_temp_and_only_once) {
+    WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    UniqueKernelHandle first = Start(install + L"Tamsel.exe");
+    EXPECT_TRUE(Ended(first));
+    EXPECT_TRUE(FileExists(temp + L"\\Tamsel.exe"));
+    EXPECT_EQ(R"([{"name":"Velkaro.exe"}])", ReadFileBytes(temp + L"\\Tamsel.dat"));
+    const HWND window = WaitForWindow(L"CMainWnd", L"卸载向导");
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(temp + L"\\Tamsel.exe", ImageOf(window));
+
+    // The copy started again finds the running window and ends.
+    UniqueKernelHandle second = Start(temp + L"\\Tamsel.exe");
+    EXPECT_TRUE(Ended(second));
+    EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
+
+    // Started from the installation folder again, it cannot copy over the running copy: one log line, no window.
+    UniqueKernelHandle third = Start(install + L"Tamsel.exe");
+    EXPECT_TRUE(Ended(third));
+    EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
+    const std::wstring log = LogText(install + L"log2.log");
+    EXPECT_NE(std::wstring::npos, log.find(L"]复制到缓存目录失败,err=")) << "the line names no source file";
+    CloseUninstaller(window);
+}
+
+TEST_F(TamselTest, without_temp_it_runs_where_it_was_started) {
+    WriteFileBytes(install + L"Tamsel.dat", "[]");
+    SetEnvironmentVariableW(L"TEMP", nullptr);
+    UniqueKernelHandle process = Start(install + L"Tamsel.exe");
+    SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    const HWND window = WaitForWindow(L"CMainWnd", L"卸载向导");
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(install + L"Tamsel.exe", ImageOf(window));
+    EXPECT_FALSE(FileExists(temp + L"\\Tamsel.exe"));
+    CloseUninstaller(window);
+    EXPECT_TRUE(Ended(process));
+}
+
+TEST_F(TamselTest, a_missing_file_list_is_reported_and_nothing_is_deleted) {
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    UniqueKernelHandle process = Start(install + L"Tamsel.exe");
+    const HWND box = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导");
+    ASSERT_NE(nullptr, box);
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    EXPECT_EQ(335, rect.right - rect.left);
+    EXPECT_EQ(255, rect.bottom - rect.top);
+    EXPECT_NE(0, GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(Ended(process));
+    EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty());
+    EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
+    EXPECT_FALSE(FileExists(temp + L"\\Tamsel.dat"));
+    // One empty line: the time stamp alone.
+    const std::wstring log = LogText(install + L"log2.log");
+    EXPECT_EQ(23u, log.size()) << testing::PrintToString(log);
+}

@@ -1,0 +1,147 @@
+// The uninstall steps against scratch folders and the real uninstall entry (32-bit view), which the fixture
+// removes again: the file list, deletion only inside the installation folder, the shortcut and the keys.
+#include "uninstaller/UninstallSteps.h"
+#include "uninstaller/UninstallerUtil.h"
+
+#include "tests/uninstaller/UninstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(UninstallerText, split_by_any_of_and_the_folder_of_a_path) {
+    struct Split {
+        std::wstring text;
+        std::vector<std::wstring> parts;
+    };
+    for (const Split& row : {Split{L"\\a\\\\b\\", {L"", L"a", L"b"}}, Split{L"", {L""}}, Split{L"abc", {L"abc"}},
+                             Split{L"a/b\\c", {L"a", L"b", L"c"}}}) {
+        std::vector<std::wstring> parts{L"kept"};
+        SplitByAnyOf(row.text, parts, L"\\/");
+        std::vector<std::wstring> expected{L"kept"};
+        expected.insert(expected.end(), row.parts.begin(), row.parts.end());
+        EXPECT_EQ(expected, parts) << testing::PrintToString(row.text);
+    }
+    EXPECT_EQ(L"Tamsel.exe", FileNameFromPath(L"D:\\Games\\Velkaro\\Tamsel.exe"));
+    EXPECT_EQ(L"D:\\Games\\Velkaro\\", FolderOfPath(L"D:\\Games\\Velkaro\\Tamsel.exe"));
+    for (const wchar_t* noFolder : {L"", L"Tamsel.exe", L"D:\\Games\\Velkaro\\"})
+        EXPECT_EQ(L"", FolderOfPath(noFolder)) << testing::PrintToString(std::wstring(noFolder));
+}
+
+TEST(UninstallerFileList, names_end_at_the_first_empty_or_malformed_entry) {
+    struct Row {
+        const char* text;
+        std::vector<std::wstring> names;
+    };
+    const Row rows[] = {
+        {R"([{"name":"a"},{"name":""},{"name":"b"}])", {L"a"}},
+        {R"([{"name":"a"},{"other":1},{"name":"b"}])", {L"a"}},
+        {R"([{"name":"a"},{"name":null},{"name":"b"}])", {L"a"}},
+        {R"([{"name":"a"},"b",{"name":"c"}])", {L"a"}},
+        {R"([{"name":12},{"name":true},{"name":{"x":1}},{"name":"d"}])", {L"12", L"true"}},
+        {u8R"([{"name":"皮肤\\主页.xml"},{"name":"bin"}])", {L"皮肤\\主页.xml", L"bin"}},
+        {R"({"name":"a"})", {}},
+        {R"([{"name":"a"})", {}},
+        {"", {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.names, ParseUninstallFileList(row.text)) << row.text;
+}
+
+TEST(UninstallerFileList, names_that_could_leave_the_installation_folder_are_refused) {
+    const std::wstring folder = L"C:\\P\\Velkaro\\";
+    struct Row {
+        const wchar_t* name;
+        const wchar_t* path;
+    };
+    const Row rows[] = {
+        {L"Velkaro.exe", L"C:\\P\\Velkaro\\Velkaro.exe"},
+        {L"skin/main.xml", L"C:\\P\\Velkaro\\skin\\main.xml"},
+        {L"update\\\\", L"C:\\P\\Velkaro\\update"},
+        {L"..\\other", L""},
+        {L"skin\\..\\..\\x", L""},
+        {L"...\\x", L""},
+        {L".", L""},
+        {L"\\Windows", L""},
+        {L"\\\\server\\share", L""},
+        {L"D:\\data", L""},
+        {L"C:x", L""},
+        {L"file.txt:stream", L""},
+        {L"\\", L""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.path, ResolveInstalledPath(folder, row.name)) << testing::PrintToString(std::wstring(row.name));
+    EXPECT_EQ(L"", ResolveInstalledPath(L"", L"Velkaro.exe")) << "without a folder nothing is named";
+}
+
+TEST(UninstallerFileList, only_listed_files_and_folders_inside_the_installation_folder_go) {
+    ScratchTree scratch;
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install + L"skin\\images"));
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    WriteFileBytes(install + L"skin\\images\\a.png", "x");
+    WriteFileBytes(install + L"keep.txt", "x");
+    WriteFileBytes(install + L"b.txt", "x");
+    WriteFileBytes(scratch.File(L"outside.txt"), "x");
+
+    DeleteListedFiles(install, R"([{"name":"Velkaro.exe"},{"name":"skin"},{"name":"..\\outside.txt"},)"
+                               R"({"name":"missing.dll"},{"name":""},{"name":"b.txt"}])");
+    EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
+    EXPECT_FALSE(FileExists(install + L"skin")) << "a listed folder goes with its contents";
+    EXPECT_TRUE(FileExists(scratch.File(L"outside.txt"))) << "nothing outside the installation folder";
+    EXPECT_TRUE(FileExists(install + L"keep.txt"));
+    EXPECT_TRUE(FileExists(install + L"b.txt")) << "the list ended at the empty name";
+
+    DeleteListedFiles(L"", R"([{"name":"keep.txt"}])");
+    EXPECT_TRUE(FileExists(install + L"keep.txt"));
+}
+
+TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_the_list_from_temp) {
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install));
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    WriteFileBytes(install + L"keep.txt", "x");
+    WriteEntry(install + L"Tamsel.exe", L"");
+    WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    EXPECT_EQ(install, ReadInstallFolder());
+    EXPECT_TRUE(UninstallFilesStep());
+    EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
+    EXPECT_TRUE(FileExists(install + L"keep.txt"));
+}
+
+TEST_F(UninstallEntryTest, an_entry_without_a_usable_folder_deletes_nothing) {
+    WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"keep.txt"}])");
+    WriteFileBytes(L"keep.txt", "x"); // in the current folder, where a bare name would resolve
+    for (const wchar_t* uninstallString : {L"Tamsel.exe", L"\\Tamsel.exe", L"Velkaro\\Tamsel.exe", L""}) {
+        WriteEntry(uninstallString, L"");
+        EXPECT_EQ(L"", ReadInstallFolder()) << testing::PrintToString(std::wstring(uninstallString));
+        EXPECT_TRUE(UninstallFilesStep());
+        EXPECT_TRUE(FileExists(std::wstring(L"keep.txt")));
+    }
+    DeleteFileW(L"keep.txt");
+}
+
+TEST_F(UninstallEntryTest, shortcut_and_registry_steps_remove_the_shortcut_the_entry_and_the_user_key) {
+    const std::wstring shortcut = scratch.File(L"Korvessa.lnk");
+    WriteFileBytes(shortcut, "link");
+    WriteEntry(scratch.File(L"Velkaro\\Tamsel.exe"), shortcut);
+    WriteUserKey();
+
+    EXPECT_TRUE(DeleteShortcutStep());
+    EXPECT_FALSE(FileExists(shortcut));
+    EXPECT_TRUE(DeleteRegistryStep());
+    EXPECT_FALSE(EntryExists());
+    EXPECT_FALSE(UserKeyExists());
+    EXPECT_FALSE(DeleteRegistryStep()) << "the entry is already gone";
+    EXPECT_TRUE(DeleteShortcutStep()) << "no entry: nothing to delete";
+}
+
+TEST_F(UninstallEntryTest, a_shortcut_value_naming_anything_but_a_shortcut_file_deletes_nothing) {
+    const std::wstring folder = scratch.File(L"Desktop.lnk");
+    ASSERT_TRUE(CreateDirectoryTree(folder));
+    const std::wstring document = scratch.File(L"notes.txt");
+    WriteFileBytes(document, "x");
+    for (const std::wstring& value : {folder, document, scratch.path()}) {
+        WriteEntry(scratch.File(L"Velkaro\\Tamsel.exe"), value);
+        EXPECT_TRUE(DeleteShortcutStep());
+        EXPECT_TRUE(FileExists(value)) << testing::PrintToString(value);
+    }
+}

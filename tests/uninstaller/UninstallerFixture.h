@@ -1,0 +1,33 @@
+#pragma once
+// Scratch folders and the client's uninstall entry for the uninstaller tests: the entry is written in the 32-bit
+// view as the client writes it, TEMP points at a scratch folder, and both are put back afterwards.
+
+#include "foundation/FileUtil.h"
+#include "tests/foundation/ScratchTree.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+class UninstallEntryTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the entry's "UninstallString" and "DisplayShortcut" (REG_SZ, 32-bit view).
+    void WriteEntry(const std::wstring& uninstallString, const std::wstring& shortcut);
+    bool EntryExists() const;
+    // The client's per-user key with one value and one subkey.
+    void WriteUserKey();
+    bool UserKeyExists() const;
+
+    ScratchTree scratch;
+    // The scratch folder that TEMP names during the test.
+    std::wstring temp;
+
+private:
+    std::wstring savedTemp_;
+    bool hadTemp_ = false;
+};

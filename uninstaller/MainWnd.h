@@ -1,0 +1,89 @@
+#pragma once
+// The uninstaller's only window: a wizard from the skin's "main.xml". Its start page offers to uninstall; the
+// uninstall hides the buttons, runs the worker (listed files, desktop shortcut, registry keys) behind a growing
+// progress bar and then shows the finish page. When it opens it ends a running client, after asking.
+
+#include "client/TrayIcon.h"
+#include "foundation/SectionLock.h"
+#include "uilib/controls/WebBrowserEventHandler.h"
+#include "uilib/core/UIInterfaces.h"
+#include "uilib/core/WindowManager.h"
+#include "uilib/core/WindowWnd.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+// Posted by the worker after its three steps.
+constexpr UINT WM_UNINSTALL_FINISHED = WM_USER + 1005;
+// The window timer that grows the progress bar, every 10 ms.
+constexpr UINT_PTR TIMER_UNINSTALL_PROGRESS = 4098;
+
+// The progress value after one tick of the timer, or -1 when the timer stops there: the bar waits past 200 for
+// the file step and past 400 for the shortcut step, and ends at 600.
+int NextProgressValue(int value, bool filesDone, bool shortcutDone);
+
+class CMainWnd : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public SkinUI::CWebBrowserEventHandler {
+public:
+    // What the window asks of the user and of the process when a client runs; tests put doubles here.
+    struct Actions {
+        // The question in a message box; 1 means "确定".
+        std::function<int(const std::wstring& text)> ask;
+        // Ends the program at once.
+        std::function<void()> exitProcess;
+    };
+    static Actions DefaultActions();
+
+    explicit CMainWnd(Actions actions = DefaultActions());
+    ~CMainWnd() override;
+
+    // The live window, for the worker thread; NULL when none.
+    static CMainWnd* Instance();
+
+    const wchar_t* GetWindowClass() const override { return L"CMainWnd"; }
+    UINT GetWindowClassStyle() const override { return CS_DBLCLKS; }
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Sets the round-corner region; left unhandled so that the manager lays out again.
+    virtual LRESULT OnSize(WPARAM wParam, LPARAM lParam, bool& handled);
+    void OnNotify(SkinUI::ControlNotification& notification) override;
+
+    SkinUI::CWindowManagerUI& GetManager() { return m_manager; }
+
+    // The worker's records of its thread, and their end.
+    void AddThread(const DWORD* threadId, const HANDLE* thread);
+    void RemoveThread(const DWORD* threadId, bool terminate);
+    void TerminateAllThreads();
+
+private:
+    friend unsigned __stdcall UninstallWorker(void*);
+
+    LRESULT OnCreate(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnTimer(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnTrayIcon(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnUninstallFinished(WPARAM wParam, LPARAM lParam, bool& handled);
+    void OnWindowInit();
+    void StartUninstall();
+    void Quit();
+    void ShowFromTray();
+
+    SkinUI::CWindowManagerUI m_manager;
+    TrayIcon m_trayIcon;
+    CSectionLock m_threadLock;
+    std::map<DWORD, HANDLE> m_threads;
+    SkinUI::CControlUI* m_noUninstallButton = nullptr;
+    SkinUI::CControlUI* m_uninstallButton = nullptr;
+    SkinUI::CControlUI* m_progressLabel = nullptr;
+    SkinUI::CControlUI* m_finishButton = nullptr;
+    // Written by the worker, read by the timer: they gate the progress bar.
+    volatile bool m_filesDone = false;
+    volatile bool m_shortcutDone = false;
+    Actions m_actions;
+};
+
+// The worker thread: the three uninstall steps, then WM_UNINSTALL_FINISHED to the window.
+unsigned __stdcall UninstallWorker(void* unused);

@@ -1,0 +1,37 @@
+#include "uninstaller/Relaunch.h"
+
+#include "foundation/FileUtil.h"
+#include "uninstaller/UninstallerLook.h"
+#include "uninstaller/UninstallerUtil.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+bool RelaunchFromTemp(wchar_t* errorText, int capacity) {
+    const std::wstring temp = TempFolder();
+    wchar_t module[512] = {};
+    ::GetModuleFileNameW(nullptr, module, 511);
+    const std::wstring executable = module;
+    if (executable.find(temp) != std::wstring::npos)
+        return true;
+
+    const std::wstring tempExecutable = temp + L"\\" + kUninstallerExeName;
+    if (!::CopyFileW(executable.c_str(), tempExecutable.c_str(), FALSE)) {
+        const DWORD error = ::GetLastError();
+        _snwprintf(errorText, capacity, L"复制到缓存目录失败,err=%ld", static_cast<long>(error));
+        return false;
+    }
+    const std::wstring fileList = FolderOfPath(executable) + kFileListName;
+    if (!FileExists(fileList.c_str())) {
+        wchar_t text[1024] = {};
+        _snwprintf(text, 1023, L"文件[%s]不存在，无法卸载", fileList.c_str());
+        (void)ShowUninstallerMessage(text, 1);
+        return false;
+    }
+    (void)::CopyFileW(fileList.c_str(), (temp + L"\\" + kFileListName).c_str(), FALSE);
+    ::ShellExecuteW(nullptr, L"open", tempExecutable.c_str(), nullptr, L"", SW_SHOWNORMAL);
+    ::ExitProcess(0);
+}

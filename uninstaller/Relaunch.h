@@ -1,0 +1,9 @@
+#pragma once
+// The uninstaller deletes the installation folder it was started from, so it first moves itself out of it: a
+// copy of the executable and of the file list in the temporary folder is started, and this process ends.
+
+// True when the program already runs from the temporary folder (TEMP is part of its path; an empty TEMP counts
+// as always). Otherwise copies the executable and "Tamsel.dat" into TEMP, starts the copy and ends the process.
+// False with a message in errorText (capacity characters) when the executable cannot be copied; false with
+// errorText untouched when "Tamsel.dat" is missing beside the executable (the user has been told).
+bool RelaunchFromTemp(wchar_t* errorText, int capacity);

@@ -1,0 +1,101 @@
+#include "uninstaller/UninstallSteps.h"
+
+#include "foundation/FileUtil.h"
+#include "foundation/RegistryUtil.h"
+#include "foundation/StringUtil.h"
+#include "service/ReplyDecoder.h"
+#include "uninstaller/UninstallerUtil.h"
+
+#include <cwctype>
+
+namespace {
+
+// The text of a name member; "" for what ends the list (missing, null, empty, an object or an array).
+std::string NameText(const Json::Value& entry) {
+    if (!entry.isObject())
+        return std::string();
+    const Json::Value& name = entry["name"];
+    if (name.isString() || name.isNumeric() || name.isBool())
+        return name.asString();
+    return std::string();
+}
+
+bool EndsWithNoCase(const std::wstring& text, const std::wstring& end) {
+    if (text.size() < end.size())
+        return false;
+    for (size_t i = 0; i < end.size(); ++i) {
+        if (std::towlower(text[text.size() - end.size() + i]) != std::towlower(end[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::wstring> ParseUninstallFileList(const std::string& text) {
+    std::vector<std::wstring> names;
+    Json::Value root;
+    if (!ParseJson(text, &root) || !root.isArray())
+        return names;
+    for (Json::ArrayIndex i = 0; i < root.size(); ++i) {
+        const std::string name = NameText(root[i]);
+        if (name.empty())
+            break;
+        names.push_back(Utf8ToWide(name));
+    }
+    return names;
+}
+
+std::wstring ResolveInstalledPath(const std::wstring& installFolder, const std::wstring& name) {
+    if (installFolder.empty() || name.find(L':') != std::wstring::npos)
+        return std::wstring();
+    // A leading separator names the root of the drive, two a network share: neither is inside the folder.
+    if (name[0] == L'\\' || name[0] == L'/')
+        return std::wstring();
+    std::vector<std::wstring> pieces;
+    SplitByAnyOf(name, pieces, L"\\/");
+    std::wstring relative;
+    for (const std::wstring& piece : pieces) {
+        if (piece.empty())
+            continue;
+        if (piece.find_first_not_of(L'.') == std::wstring::npos)
+            return std::wstring(); // ".", "..", and the "..." that Windows also reads as a parent
+        if (!relative.empty())
+            relative += L'\\';
+        relative += piece;
+    }
+    return relative.empty() ? std::wstring() : installFolder + relative;
+}
+
+void DeleteListedFiles(const std::wstring& installFolder, const std::string& listText) {
+    if (installFolder.empty())
+        return;
+    for (const std::wstring& name : ParseUninstallFileList(listText)) {
+        const std::wstring path = ResolveInstalledPath(installFolder, name);
+        if (!path.empty())
+            (void)DeletePath(path);
+    }
+}
+
+bool UninstallFilesStep() {
+    DeleteListedFiles(ReadInstallFolder(), ReadFileToString(TempFolder() + L"\\" + kFileListName));
+    return true;
+}
+
+bool DeleteShortcutStep() {
+    std::wstring shortcut;
+    if (!ReadUninstallValue(L"DisplayShortcut", &shortcut))
+        return true;
+    // The value names one shortcut file; whatever else it names (a folder, a drive) is not ours to delete.
+    const DWORD attributes = ::GetFileAttributesW(shortcut.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        EndsWithNoCase(shortcut, L".lnk"))
+        (void)DeletePath(shortcut);
+    return true;
+}
+
+bool DeleteRegistryStep() {
+    const bool entryDeleted = DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
+    (void)DeleteRegistryKey(HKEY_CURRENT_USER, kClientSettingsKey);
+    return entryDeleted;
+}

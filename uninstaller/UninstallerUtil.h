@@ -1,0 +1,46 @@
+#pragma once
+// The uninstaller's small helpers: splitting text and paths, the temporary folder, the installation folder named
+// by the client's uninstall entry, and finding a process by name.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The client's entry in the machine's list of installed programs (written by the client, 32-bit view).
+constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velkaro";
+// The client's per-user settings key.
+constexpr wchar_t kClientSettingsKey[] = L"Software\\Velkaro";
+// The window's class and title: the single-instance check finds a running uninstaller by them.
+constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
+constexpr wchar_t kUninstallerTitle[] = L"卸载向导";
+// The list of installed files, beside the uninstaller and copied with it into the temporary folder.
+constexpr wchar_t kFileListName[] = L"Tamsel.dat";
+constexpr wchar_t kUninstallerExeName[] = L"Tamsel.exe";
+
+// Appends to parts the pieces of text between runs of delimiter characters (parts is not cleared): a leading
+// delimiter gives one empty first piece, trailing delimiters no empty last piece, the empty text one empty piece.
+void SplitByAnyOf(const std::wstring& text, std::vector<std::wstring>& parts, const std::wstring& delimiters);
+
+// The runtime's secure path splitter; the buffers hold 32, 512, 512 and 512 characters.
+void SplitPath(const wchar_t* path, wchar_t* drive, wchar_t* dir, wchar_t* name, wchar_t* ext);
+
+// File name with extension of a path.
+std::wstring FileNameFromPath(const std::wstring& path);
+
+// The path without its last "\"-separated piece, the "\" before that piece kept; "" when the path has no "\" or
+// ends with one.
+std::wstring FolderOfPath(const std::wstring& path);
+
+// The value of the environment variable TEMP; "" when it is missing, empty or longer than 1021 characters.
+std::wstring TempFolder();
+
+// A text value of the uninstall entry; false when the entry or the value is missing.
+bool ReadUninstallValue(const wchar_t* valueName, std::wstring* out);
+
+// The installation folder with a trailing "\", from "UninstallString" of the uninstall entry; "" when the value is
+// missing or names no drive or network folder.
+std::wstring ReadInstallFolder();
+
+// The id of the first running process with that executable name (case-sensitive when exact), or (DWORD)-1.
+DWORD FindProcessId(const std::wstring& exeName, bool exact);

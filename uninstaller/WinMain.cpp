@@ -1,0 +1,136 @@
+// The uninstaller's entry: COM, its own skin archive, the browser emulation value, the installation folder and
+// log from the client's uninstall entry, the move into the temporary folder, the single-instance check and the
+// window's modal loop.
+
+#include "foundation/FileUtil.h"
+#include "foundation/Log.h"
+#include "foundation/RegistryUtil.h"
+#include "foundation/SingleInstance.h"
+#include "foundation/WriteLogFile.h"
+#include "uilib/core/ControlFactory.h"
+#include "uilib/core/WindowManager.h"
+#include "uninstaller/GifAnim.h"
+#include "uninstaller/MainWnd.h"
+#include "uninstaller/Relaunch.h"
+#include "uninstaller/UninstallerUtil.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+constexpr WORD kSkinResource = 102;
+constexpr char kSkinPassword[] = "kwTRbM4j";
+constexpr DWORD kBrowserEmulation = 8000;
+
+// The uninstaller's log names no source file or line.
+CWriteLogFile& UninstallerLog() {
+    static CWriteLogFile log(CWriteLogFile::SourceTag::Omitted);
+    return log;
+}
+
+// Hands the embedded skin archive to the UI library; false when the resource is missing or empty.
+bool UseSkinResource() {
+    const HINSTANCE module = SkinUI::CWindowManagerUI::GetResourceModule();
+    const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(kSkinResource), L"ZIPRES");
+    if (resource == nullptr)
+        return false;
+    const HGLOBAL loaded = ::LoadResource(module, resource);
+    const DWORD size = ::SizeofResource(module, resource);
+    if (loaded == nullptr || size == 0)
+        return false;
+    // The library reads the archive from this block for the life of the process.
+    auto* block = new (std::nothrow) BYTE[size];
+    if (block == nullptr)
+        return false;
+    std::memcpy(block, ::LockResource(loaded), size);
+    SkinUI::CWindowManagerUI::SetSkinArchiveFromMemory(block, size, kSkinPassword);
+    return true;
+}
+
+void SetBrowserEmulation(DWORD value) {
+    wchar_t module[512] = {};
+    ::GetModuleFileNameW(nullptr, module, 511);
+    const std::wstring name = FileNameFromPath(module);
+    const DWORD type = REG_DWORD;
+    (void)WriteRegistryValue(HKEY_CURRENT_USER,
+                             L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION",
+                             name, &type, &value, sizeof(value));
+    (void)WriteRegistryValue(HKEY_LOCAL_MACHINE,
+                             L"SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION",
+                             name, &type, &value, sizeof(value));
+}
+
+// Brings the window of a running uninstaller to the front; false when there is none.
+bool RaiseRunningUninstaller() {
+    const HWND window = ::FindWindowW(kMainWindowClass, kUninstallerTitle);
+    if (window == nullptr)
+        return false;
+    ::ShowWindow(window, SW_RESTORE);
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return true;
+}
+
+void RunWindow() {
+    try {
+        CMainWnd window;
+        if (window.Create(nullptr, kUninstallerTitle, 0x16000000, 0, 0, 0, 0, 0) == nullptr) {
+            VLOG(L"窗口创建失败, err=%lu", ::GetLastError());
+            return;
+        }
+        window.CenterWindow();
+        (void)window.RunModal();
+    } catch (...) {
+        VLOG(L"程序发生了异常");
+    }
+}
+
+} // namespace
+
+void ProgramLog(const wchar_t*, int, const wchar_t* format, ...) noexcept {
+    va_list args;
+    va_start(args, format);
+    UninstallerLog().LogV(nullptr, 0, format, args);
+    va_end(args);
+}
+
+void ProgramLogRaw(const wchar_t*, int, const wchar_t* text) noexcept {
+    UninstallerLog().LogRaw(nullptr, 0, text);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    if (FAILED(::CoInitialize(nullptr)))
+        return 0;
+    SkinUI::CWindowManagerUI::SetInstance(instance);
+    SkinUI::SetControlTagLookup(&Uninstaller::CreateUninstallerControl);
+    if (!UseSkinResource())
+        return 0;
+    SetBrowserEmulation(kBrowserEmulation);
+
+    // Without an installation folder the log goes beside the executable rather than to the drive's root.
+    const std::wstring installFolder = ReadInstallFolder();
+    UninstallerLog().SetLogFile((installFolder.empty() ? GetModuleDirectory(nullptr) : installFolder) + L"log2.log",
+                                1024);
+
+    wchar_t errorText[1024] = {};
+    if (!RelaunchFromTemp(errorText, 1023)) {
+        VLOG(L"%s", errorText);
+        return 0;
+    }
+
+    SingleInstanceSemaphore semaphore;
+    semaphore.Create("Global\\_ONCE_RUN_Velkaro_uninstall_");
+    if (semaphore.AlreadyExists() && RaiseRunningUninstaller()) {
+        semaphore.Close();
+        return 0;
+    }
+    RunWindow();
+    ::CoUninitialize();
+    semaphore.Close();
+    return 0;
+}
