@@ -14,6 +14,8 @@
 #include "uilib/controls/UIRotateImage.h"
 #include "uilib/controls/UISlider.h"
 #include "uilib/controls/UIText.h"
+#include "uilib/controls/UITreeView.h"
+#include "uilib/core/UILinearLayout.h"
 
 namespace SkinUI {
 
@@ -23,9 +25,11 @@ namespace {
 const FactoryRow kExtendedControls[] = {
     {L"Edit", &MakeControl<CEditUI>},
     {L"Text", &MakeControl<CTextUI>},
+    {L"Tree", &MakeControl<CTreeViewUI>},
     {L"Slider", &MakeControl<CSliderUI>},
     {L"GifAnim", &MakeControl<CGifAnimUI>},
     {L"Progress", &MakeControl<CProgressUI>},
+    {L"TreeView", &MakeControl<CTreeViewUI>},
     {L"RichEdit", &MakeControl<CRichEditUI>},
     {L"DateTime", &MakeControl<CDateTimeUI>},
     {L"ApngAnim", &MakeControl<CApngAnimUI>},
@@ -42,11 +46,12 @@ CControlUI* CreateExtendedControl(const wchar_t* tag) {
 }
 
 CControlUI* CreateTreeNode() {
-    return nullptr;
+    return new (std::nothrow) CTreeNodeUI(nullptr);
 }
 
-IContainerUI* GetTreeNodeRow(CControlUI*) {
-    return nullptr;
+IContainerUI* GetTreeNodeRow(CControlUI* node) {
+    CTreeNodeUI* treeNode = AsTreeNode(node);
+    return treeNode != nullptr ? treeNode->GetRowLayout() : nullptr;
 }
 
 } // namespace SkinUI
