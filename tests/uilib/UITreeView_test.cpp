@@ -2,6 +2,7 @@
 
 #include "tests/uilib/ControlFixture.h"
 #include "uilib/controls/UIListHeader.h"
+#include "uilib/core/DialogBuilder.h"
 #include "uilib/core/UILinearLayout.h"
 #include "uilib/core/UIOption.h"
 
@@ -390,4 +391,24 @@ TEST(TreeView, a_detached_node_deletes_the_children_it_collected) {
     EXPECT_FALSE(b->HasChildNodes());
     a->DeleteSelf();
     EXPECT_EQ(0, CountedNode::alive);
+}
+
+TEST(TreeView, nodes_built_from_a_layout_into_a_shown_tree_collapse_and_check_on_clicks) {
+    Tree tree;
+    tree.view->SetAttribute(L"visiblecheckbtn", L"true");
+    CDialogBuilder builder;
+    // Nodes are never the first control: the builder answers NULL and the nodes belong to the tree view.
+    EXPECT_EQ(nullptr, builder.Build(L"<Window><TreeNode text=\"a\"><TreeNode text=\"b\"><Label name=\"in_row\"/>"
+                                     L"</TreeNode></TreeNode><TreeNode text=\"c\"/></Window>",
+                                     nullptr, nullptr, &tree.window.manager, tree.view));
+    ASSERT_EQ(L"a b c", tree.Rows());
+    tree.window.LayOut();
+    CTreeNodeUI* a = tree.Row(0);
+    CTreeNodeUI* b = tree.Row(1);
+    EXPECT_EQ(b->GetRowLayout(), tree.window.manager.FindControlByName(L"in_row")->GetParent());
+    tree.Click(a->GetCheckBox());
+    EXPECT_TRUE(b->GetCheckBox()->IsChecked());
+    EXPECT_FALSE(tree.Row(2)->GetCheckBox()->IsChecked());
+    tree.Click(a->GetFolderButton());
+    EXPECT_EQ(L"a (b) c", tree.Rows());
 }
