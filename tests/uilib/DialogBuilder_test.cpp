@@ -2,8 +2,11 @@
 
 #include "tests/uilib/BuilderProbe.h"
 #include "tests/uilib/TestSupport.h"
+#include "uilib/controls/UITreeNode.h"
 #include "uilib/core/ControlFactory.h"
+#include "uilib/core/ExtendedControls.h"
 #include "uilib/core/UILabel.h"
+#include "uilib/core/UIOption.h"
 #include "uilib/core/UIRender.h"
 #include "uilib/core/WindowManager.h"
 
@@ -74,6 +77,15 @@ TEST(DialogBuilder, every_factory_tag_makes_its_class) {
         {L"chrysanthemumloading", L"ChrysanthemumLoading"},
         {L"ActiveX", L"ActiveX"},
         {L"WebBrowser", L"WebBrowser"},
+        {L"Tree", L"TreeView"},
+        {L"treeview", L"TreeView"},
+        {L"List", L"List"},
+        {L"ListHeader", L"ListHeader"},
+        {L"ListHeaderItem", L"ListHeaderItem"},
+        {L"ListTextElement", L"ListTextElement"},
+        {L"ListHBoxElement", L"ListHBoxElement"},
+        {L"ListLabelElement", L"ListLabelElement"},
+        {L"ListContainerElement", L"ListContainerElement"},
     };
     for (const auto& row : rows) {
         OwnedControl control(CreateControlByTag(row.tag));
@@ -302,4 +314,50 @@ TEST(DialogBuilder, malformed_layouts_build_nothing_and_leave_nothing_behind) {
     ASSERT_NE(nullptr, root);
     EXPECT_STREQ(L"ProbeFirst", root->GetTypeName());
     EXPECT_EQ(1, callback.alive);
+}
+
+// Nested "TreeNode" elements become child nodes and reach the tree view with their parents, in depth-first order;
+// other elements inside a node go to the node's row. The tree view's attributes come after its nodes.
+TEST(DialogBuilder, tree_nodes_nest_and_put_other_controls_into_their_rows) {
+    ProbeCallback callback;
+    OwnedControl root = BuildText(L"<Window><TreeView name=\"tree\" visiblecheckbtn=\"true\">"
+                                  L"<TreeNode text=\"a\"><ProbeInRow/><TreeNode text=\"b\"><treenode text=\"c\"/>"
+                                  L"</TreeNode></TreeNode><TreeNode text=\"d\"/></TreeView></Window>",
+                                  &callback);
+    ASSERT_NE(nullptr, root);
+    auto* rows = static_cast<IContainerUI*>(root->AsInterface(L"IContainer"));
+    ASSERT_EQ(4, rows->GetCount());
+    const wchar_t* texts[] = {L"a", L"b", L"c", L"d"};
+    const int indents[] = {2, 18, 34, 2};
+    for (int i = 0; i < 4; ++i) {
+        CTreeNodeUI* node = AsTreeNode(rows->GetItemAt(i));
+        ASSERT_NE(nullptr, node) << i;
+        EXPECT_EQ(texts[i], std::wstring(node->GetItemButton()->GetText().GetData())) << i;
+        EXPECT_EQ(indents[i], node->GetDottedLine()->GetFixedWidth()) << i;
+        EXPECT_TRUE(node->GetCheckBox()->IsVisible()) << i;
+    }
+    IContainerUI* row = GetTreeNodeRow(rows->GetItemAt(0));
+    ASSERT_NE(nullptr, row);
+    ASSERT_EQ(5, row->GetCount());
+    EXPECT_STREQ(L"ProbeInRow", row->GetItemAt(4)->GetTypeName());
+    EXPECT_EQ(nullptr, GetTreeNodeRow(root.get()));
+    root.reset();
+    EXPECT_EQ(0, callback.alive);
+}
+
+// A node that no tree view takes is deleted with the nodes and controls it collected, and ends its level.
+TEST(DialogBuilder, a_tree_node_outside_a_tree_view_is_dropped_with_what_it_holds) {
+    ProbeCallback callback;
+    OwnedControl root = BuildText(L"<Window><VerticalLayout><Label name=\"before\"/>"
+                                  L"<TreeNode text=\"lost\"><ProbeInRow/><TreeNode><ProbeDeep/></TreeNode></TreeNode>"
+                                  L"<Label name=\"after\"/></VerticalLayout></Window>",
+                                  &callback);
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(L"before", ChildNames(root.get()));
+    EXPECT_EQ((std::vector<std::wstring>{L"ProbeInRow", L"ProbeDeep"}), callback.asked);
+    EXPECT_EQ(0, callback.alive);
+
+    ProbeCallback alone;
+    EXPECT_EQ(nullptr, BuildText(L"<Window><TreeNode><ProbeInRow/></TreeNode></Window>", &alone));
+    EXPECT_EQ(0, alone.alive);
 }

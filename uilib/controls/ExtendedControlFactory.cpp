@@ -11,11 +11,17 @@
 #include "uilib/controls/UIEdit.h"
 #include "uilib/controls/UIGifAnim.h"
 #include "uilib/controls/UIGifButton.h"
+#include "uilib/controls/UIList.h"
+#include "uilib/controls/UIListContainerElement.h"
+#include "uilib/controls/UIListElement.h"
+#include "uilib/controls/UIListHeader.h"
 #include "uilib/controls/UIProgress.h"
 #include "uilib/controls/UIRotateImage.h"
 #include "uilib/controls/UISlider.h"
 #include "uilib/controls/UIText.h"
 #include "uilib/controls/UIWebBrowser.h"
+#include "uilib/controls/UITreeView.h"
+#include "uilib/core/UILinearLayout.h"
 
 namespace SkinUI {
 
@@ -25,9 +31,11 @@ namespace {
 const FactoryRow kExtendedControls[] = {
     {L"Edit", &MakeControl<CEditUI>},
     {L"Text", &MakeControl<CTextUI>},
+    {L"Tree", &MakeControl<CTreeViewUI>},
     {L"Slider", &MakeControl<CSliderUI>},
     {L"GifAnim", &MakeControl<CGifAnimUI>},
     {L"Progress", &MakeControl<CProgressUI>},
+    {L"TreeView", &MakeControl<CTreeViewUI>},
     {L"RichEdit", &MakeControl<CRichEditUI>},
     {L"DateTime", &MakeControl<CDateTimeUI>},
     {L"ApngAnim", &MakeControl<CApngAnimUI>},
@@ -37,6 +45,13 @@ const FactoryRow kExtendedControls[] = {
     {L"ActiveX", &MakeControl<CActiveXUI>},
     {L"WebBrowser", &MakeControl<CWebBrowserUI>},
     {L"ChrysanthemumLoading", &MakeControl<CChrysanthemumLoadingUI>},
+    {L"List", &MakeControl<CListUI>},
+    {L"ListHeader", &MakeControl<CListHeaderUI>},
+    {L"ListHeaderItem", &MakeControl<CListHeaderItemUI>},
+    {L"ListTextElement", &MakeControl<CListTextElementUI>},
+    {L"ListHBoxElement", &MakeControl<CListHBoxElementUI>},
+    {L"ListLabelElement", &MakeControl<CListLabelElementUI>},
+    {L"ListContainerElement", &MakeControl<CListContainerElementUI>},
 };
 
 } // namespace
@@ -46,11 +61,12 @@ CControlUI* CreateExtendedControl(const wchar_t* tag) {
 }
 
 CControlUI* CreateTreeNode() {
-    return nullptr;
+    return new (std::nothrow) CTreeNodeUI(nullptr);
 }
 
-IContainerUI* GetTreeNodeRow(CControlUI*) {
-    return nullptr;
+IContainerUI* GetTreeNodeRow(CControlUI* node) {
+    CTreeNodeUI* treeNode = AsTreeNode(node);
+    return treeNode != nullptr ? treeNode->GetRowLayout() : nullptr;
 }
 
 } // namespace SkinUI

@@ -11,7 +11,7 @@ namespace SkinUI {
 // that is not an extended control's.
 CControlUI* CreateExtendedControl(const wchar_t* tag);
 
-// A new tree node without a parent node, for a "TreeNode" element; NULL while the library has no tree nodes.
+// A new tree node without a parent node, for a "TreeNode" element.
 CControlUI* CreateTreeNode();
 
 // The child list of the row layout of the tree node that node (a control answering AsInterface ("TreeNode")) is:
