@@ -6,6 +6,7 @@
 #include "uilib/controls/RichEdit.h"
 #include "uilib/controls/UIApngAnim.h"
 #include "uilib/controls/UIChrysanthemumLoading.h"
+#include "uilib/controls/UICombo.h"
 #include "uilib/controls/UIDateTime.h"
 #include "uilib/controls/UIEdit.h"
 #include "uilib/controls/UIGifAnim.h"
@@ -23,12 +24,14 @@ namespace {
 const FactoryRow kExtendedControls[] = {
     {L"Edit", &MakeControl<CEditUI>},
     {L"Text", &MakeControl<CTextUI>},
+    {L"Combo", &MakeControl<CComboUI>},
     {L"Slider", &MakeControl<CSliderUI>},
     {L"GifAnim", &MakeControl<CGifAnimUI>},
     {L"Progress", &MakeControl<CProgressUI>},
     {L"RichEdit", &MakeControl<CRichEditUI>},
     {L"DateTime", &MakeControl<CDateTimeUI>},
     {L"ApngAnim", &MakeControl<CApngAnimUI>},
+    {L"ComboBox", &MakeControl<CComboUI>},
     {L"GifButton", &MakeControl<CGifButtonUI>},
     {L"ApngButton", &MakeControl<CApngButtonUI>},
     {L"RotateImage", &MakeControl<CRotateImageUI>},
