@@ -66,6 +66,8 @@ TEST(DialogBuilder, every_factory_tag_makes_its_class) {
         {L"Edit", L"Edit"},
         {L"Text", L"Text"},
         {L"Slider", L"Slider"},
+        {L"Combo", L"Combo"},
+        {L"combobox", L"Combo"},
         {L"GifAnim", L"GifAnim"},
         {L"Progress", L"Progress"},
         {L"RichEdit", L"RichEdit"},

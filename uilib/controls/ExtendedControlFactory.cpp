@@ -7,6 +7,7 @@
 #include "uilib/controls/UIActiveX.h"
 #include "uilib/controls/UIApngAnim.h"
 #include "uilib/controls/UIChrysanthemumLoading.h"
+#include "uilib/controls/UICombo.h"
 #include "uilib/controls/UIDateTime.h"
 #include "uilib/controls/UIEdit.h"
 #include "uilib/controls/UIGifAnim.h"
@@ -32,6 +33,7 @@ const FactoryRow kExtendedControls[] = {
     {L"Edit", &MakeControl<CEditUI>},
     {L"Text", &MakeControl<CTextUI>},
     {L"Tree", &MakeControl<CTreeViewUI>},
+    {L"Combo", &MakeControl<CComboUI>},
     {L"Slider", &MakeControl<CSliderUI>},
     {L"GifAnim", &MakeControl<CGifAnimUI>},
     {L"Progress", &MakeControl<CProgressUI>},
@@ -39,6 +41,7 @@ const FactoryRow kExtendedControls[] = {
     {L"RichEdit", &MakeControl<CRichEditUI>},
     {L"DateTime", &MakeControl<CDateTimeUI>},
     {L"ApngAnim", &MakeControl<CApngAnimUI>},
+    {L"ComboBox", &MakeControl<CComboUI>},
     {L"GifButton", &MakeControl<CGifButtonUI>},
     {L"ApngButton", &MakeControl<CApngButtonUI>},
     {L"RotateImage", &MakeControl<CRotateImageUI>},

@@ -1,12 +1,12 @@
 #include "uilib/controls/UIList.h"
 
+#include "uilib/controls/ListItemStyleAttributes.h"
 #include "uilib/controls/UIListBody.h"
 #include "uilib/controls/UIListHeader.h"
 #include "uilib/core/UIParse.h"
 #include "uilib/core/WindowManager.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cwchar>
 
 namespace SkinUI {
@@ -178,74 +178,38 @@ void CListUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr)
         return;
     const auto is = [name](const wchar_t* key) { return std::wcscmp(name, key) == 0; };
-    const auto number = [value]() { return static_cast<int>(std::wcstol(value, nullptr, 10)); };
-    const auto image = [this, value](ImageDrawInfo& info) { AssignImage(info, CWideString(value)); };
-    // A colour or flag field that repaints the list.
-    const auto repaint = [this](auto& field, auto newValue) {
-        field = newValue;
-        Invalidate();
-    };
-    // "itemalign", "itemvalign", "itemendellipsis" and "itemmultiline" are the text-style keys behind "item".
-    const bool itemKey = std::wcsncmp(name, L"item", 4) == 0;
     if (is(L"header")) {
         m_header->SetVisible(std::wcscmp(value, L"false") != 0 && std::wcscmp(value, L"hidden") != 0);
-    } else if (is(L"headerbkimage")) {
+        return;
+    }
+    if (is(L"headerbkimage")) {
         m_header->SetBkImage(CWideString(value));
-    } else if (is(L"scrollselect")) {
+        return;
+    }
+    if (is(L"scrollselect")) {
         m_scrollSelect = ParseFlag(value);
-    } else if (is(L"multiexpanding")) {
+        return;
+    }
+    if (is(L"multiexpanding")) {
         m_style.multiExpanding = ParseFlag(value);
-    } else if (is(L"itemheight")) {
-        m_style.itemHeight = number();
-    } else if (is(L"itemfont")) {
-        m_style.font = number();
-    } else if (itemKey && ApplyTextStyleAttribute(name + 4, value, m_style.textStyle)) {
-        // The rows read the bits at their next measure and paint.
-    } else if (is(L"itemtextpadding")) {
-        m_style.textPadding = ParseRect(value);
-        NeedUpdate();
-    } else if (is(L"itemtextcolor")) {
-        repaint(m_style.textColor, ParseColor(value));
-    } else if (is(L"itembkcolor")) {
-        repaint(m_style.bkColor, ParseColor(value));
-    } else if (is(L"itembkimage")) {
-        image(m_style.bkImage);
-    } else if (is(L"itemaltbk")) {
-        repaint(m_style.alternateBk, ParseFlag(value));
-    } else if (is(L"itemselectedtextcolor")) {
-        repaint(m_style.selectedTextColor, ParseColor(value));
-    } else if (is(L"itemselectedbkcolor")) {
-        repaint(m_style.selectedBkColor, ParseColor(value));
-    } else if (is(L"itemselectedimage")) {
-        image(m_style.selectedImage);
-    } else if (is(L"itemhottextcolor")) {
-        repaint(m_style.hotTextColor, ParseColor(value));
-    } else if (is(L"itemhotbkcolor")) {
-        repaint(m_style.hotBkColor, ParseColor(value));
-    } else if (is(L"itemhotimage")) {
-        image(m_style.hotImage);
-    } else if (is(L"itemdisabledtextcolor")) {
-        repaint(m_style.disabledTextColor, ParseColor(value));
-    } else if (is(L"itemdisabledbkcolor")) {
-        repaint(m_style.disabledBkColor, ParseColor(value));
-    } else if (is(L"itemdisabledimage")) {
-        image(m_style.disabledImage);
-    } else if (is(L"itemvlinesize")) {
-        repaint(m_style.vLineSize, number());
-    } else if (is(L"itemvlinecolor")) {
-        repaint(m_style.vLineColor, ParseColor(value));
-    } else if (is(L"itemhlinesize")) {
-        repaint(m_style.hLineSize, number());
-    } else if (is(L"itemhlinecolor")) {
-        repaint(m_style.hLineColor, ParseColor(value));
-    } else if (is(L"itemshowhtml")) {
-        const bool showHtml = ParseFlag(value);
-        if (showHtml != m_style.showHtml) {
-            m_style.showHtml = showHtml;
-            NeedUpdate();
-        }
-    } else {
+        return;
+    }
+    // "itemalign", "itemvalign", "itemendellipsis" and "itemmultiline" are the text-style keys behind "item"; the
+    // rows read the bits at their next measure and paint.
+    if (std::wcsncmp(name, L"item", 4) == 0 && ApplyTextStyleAttribute(name + 4, value, m_style.textStyle))
+        return;
+    switch (ApplyItemStyleAttribute(name, value, m_style)) {
+    case ItemStyleChange::Unknown:
         CVerticalLayoutUI::SetAttribute(name, value);
+        break;
+    case ItemStyleChange::Stored:
+        break;
+    case ItemStyleChange::Repaint:
+        Invalidate();
+        break;
+    case ItemStyleChange::Relayout:
+        NeedUpdate();
+        break;
     }
 }
 
@@ -558,34 +522,12 @@ bool CListUI::ExpandItem(int index, bool expand) {
 void CListUI::EnsureVisible(int index) {
     if (m_currentSelection < 0)
         return;
-    CControlUI* row = GetItemAt(index);
-    if (row == nullptr)
-        return;
-    const RECT item = row->GetRect();
-    RECT view = m_body->GetRect();
-    const RECT inset = m_body->GetInset();
-    view.left += inset.left;
-    view.top += inset.top;
-    view.right -= inset.right;
-    view.bottom -= inset.bottom;
-    CScrollBarUI* bar = m_body->GetHorizontalScrollBar();
-    if (bar != nullptr && bar->IsVisible())
-        view.bottom -= bar->GetFixedHeight();
-    if (item.top >= view.top && item.bottom < view.bottom)
-        return;
-    int dy = 0;
-    if (item.top < view.top)
-        dy = item.top - view.top;
-    if (item.bottom > view.bottom)
-        dy = item.bottom - view.bottom;
-    ScrollBy(0, dy);
+    if (CControlUI* row = GetItemAt(index))
+        ScrollBy(0, ScrollToShow(*m_body, row->GetRect()));
 }
 
 void CListUI::ScrollBy(int dx, int dy, bool notify) {
-    if (dx == 0 && dy == 0)
-        return;
-    const SIZE position = m_body->GetScrollPos();
-    m_body->SetScrollPos(SIZE{position.cx + dx, position.cy + dy}, notify);
+    ScrollBodyBy(*m_body, dx, dy, notify);
 }
 
 } // namespace SkinUI

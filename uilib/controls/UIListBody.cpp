@@ -117,39 +117,63 @@ void CListBodyUI::OnEvent(ControlEvent& event) {
     m_owner->OnEvent(event);
 }
 
-void CListBodyUI::PaintRowLine(HDC dc, const RECT& paintArea, const CControlUI& row, int size, DWORD color) const {
-    const RECT rect = row.GetRect();
-    const RECT padding = row.GetPadding();
-    const RECT band = {rect.left, rect.bottom + padding.bottom, rect.right, rect.bottom + padding.bottom + size};
-    RECT cut = {};
-    if (!::IntersectRect(&cut, &band, &paintArea))
-        return;
-    const int middle = band.top + size / 2;
-    CRenderer::DrawLine(dc, RECT{rect.left, middle, rect.right, middle}, size, GetAdjustedColor(color));
+bool CListBodyUI::PaintChildren(HDC dc, const RECT& paintArea, CControlUI* stopControl) {
+    NumberRowsAndDrawLines(*this, dc, paintArea, stopControl, m_owner != nullptr ? m_owner->GetItemStyle() : nullptr);
+    return CVerticalLayoutUI::PaintChildren(dc, paintArea, stopControl);
 }
 
-bool CListBodyUI::PaintChildren(HDC dc, const RECT& paintArea, CControlUI* stopControl) {
-    const RECT content = GetContentRect();
+void NumberRowsAndDrawLines(const CContainerUI& body, HDC dc, const RECT& paintArea, CControlUI* stopControl,
+                            const ListItemStyle* style) {
+    const RECT content = body.GetContentRect();
     RECT inner = {};
-    if (::IntersectRect(&inner, &paintArea, &content)) {
-        const ListItemStyle* style = m_owner != nullptr ? m_owner->GetItemStyle() : nullptr;
-        CClipRegion innerClip;
-        CClipRegion::ClipToRect(dc, inner, innerClip);
-        int drawIndex = 0;
-        for (int i = 0; i < m_children.GetSize(); ++i) {
-            CControlUI* child = Child(i);
-            if (child == stopControl)
-                break;
-            if (!child->IsVisible() || child->IsFloat())
-                continue;
-            // Counted at every paint, whatever the paint area, so alternate colours stay where they are.
-            if (auto* row = static_cast<IListItemUI*>(child->AsInterface(L"IListItem")))
-                row->SetDrawIndex(drawIndex++);
-            if (style != nullptr && style->hLineSize > 0)
-                PaintRowLine(dc, paintArea, *child, style->hLineSize, style->hLineColor);
-        }
+    if (!::IntersectRect(&inner, &paintArea, &content))
+        return;
+    CClipRegion innerClip;
+    CClipRegion::ClipToRect(dc, inner, innerClip);
+    const int lineSize = style != nullptr ? style->hLineSize : 0;
+    int drawIndex = 0;
+    for (int i = 0; i < body.GetCount(); ++i) {
+        CControlUI* child = body.GetItemAt(i);
+        if (child == stopControl)
+            break;
+        if (!child->IsVisible() || child->IsFloat())
+            continue;
+        // Counted at every paint, whatever the paint area, so alternate colours stay where they are.
+        if (auto* row = static_cast<IListItemUI*>(child->AsInterface(L"IListItem")))
+            row->SetDrawIndex(drawIndex++);
+        if (lineSize <= 0)
+            continue;
+        // The line lies in the gap below the row's bottom padding.
+        const RECT rect = child->GetRect();
+        const int top = rect.bottom + child->GetPadding().bottom;
+        const RECT band = {rect.left, top, rect.right, top + lineSize};
+        RECT cut = {};
+        if (!::IntersectRect(&cut, &band, &paintArea))
+            continue;
+        const int middle = top + lineSize / 2;
+        CRenderer::DrawLine(dc, RECT{rect.left, middle, rect.right, middle}, lineSize,
+                            body.GetAdjustedColor(style->hLineColor));
     }
-    return CVerticalLayoutUI::PaintChildren(dc, paintArea, stopControl);
+}
+
+int ScrollToShow(const CContainerUI& body, const RECT& item) {
+    const RECT view = body.GetContentRect();
+    if (item.top >= view.top && item.bottom < view.bottom)
+        return 0;
+    int dy = 0;
+    if (item.top < view.top)
+        dy = item.top - view.top;
+    // A row taller than the view shows its bottom.
+    if (item.bottom > view.bottom)
+        dy = item.bottom - view.bottom;
+    return dy;
+}
+
+void ScrollBodyBy(CContainerUI& body, int dx, int dy, bool notify) {
+    if (dx == 0 && dy == 0)
+        return;
+    const SIZE position = body.GetScrollPos();
+    body.SetScrollPos(SIZE{position.cx + dx, position.cy + dy}, notify);
 }
 
 } // namespace SkinUI

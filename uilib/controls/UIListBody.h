@@ -4,6 +4,7 @@
 // paint for alternate row colours, moves the header items along when it scrolls sideways and hands all input
 // to its list.
 
+#include "uilib/controls/UIListInterfaces.h"
 #include "uilib/core/UILinearLayout.h"
 
 namespace SkinUI {
@@ -25,11 +26,18 @@ protected:
     bool PaintChildren(HDC dc, const RECT& paintArea, CControlUI* stopControl) override;
 
 private:
-    // Draws the grid line below a row when its band meets the paint area.
-    void PaintRowLine(HDC dc, const RECT& paintArea, const CControlUI& row, int size, DWORD color) const;
-
     // Not owned.
     CListUI* m_owner;
 };
+
+// What the bodies of row owners share.
+// Numbers the visible, non-float rows of body from the top (the draw index behind alternate row colours) and draws
+// the style's grid line below each where it meets paintArea, up to stopControl; the rows are painted afterwards.
+void NumberRowsAndDrawLines(const CContainerUI& body, HDC dc, const RECT& paintArea, CControlUI* stopControl,
+                            const ListItemStyle* style);
+// How far body must scroll down (negative: up) so that item lies inside its content area; 0 when it does.
+int ScrollToShow(const CContainerUI& body, const RECT& item);
+// Moves body's scroll position by (dx, dy); nothing when both are 0.
+void ScrollBodyBy(CContainerUI& body, int dx, int dy, bool notify);
 
 } // namespace SkinUI

@@ -137,24 +137,9 @@ void CListHeaderItemUI::OnEvent(ControlEvent& event) {
         }
         break;
     case EventMouseEnter:
-        if (::PtInRect(&m_rect, event.point) != FALSE && IsEnabled() && (m_buttonState & StateHot) == 0) {
-            m_buttonState |= StateHot;
-            Invalidate();
-        }
-        break;
     case EventMouseLeave:
-        if (::PtInRect(&m_rect, event.point) != FALSE) {
-            // The pointer moved onto something inside the item: the real leave comes later.
-            if (m_manager != nullptr)
-                m_manager->AddMouseLeaveListener(this);
+        if (TrackHot(event, m_buttonState))
             return;
-        }
-        if (IsEnabled() && (m_buttonState & StateHot) != 0) {
-            m_buttonState &= ~StateHot;
-            Invalidate();
-        }
-        if (m_manager != nullptr)
-            m_manager->RemoveMouseLeaveListener(this);
         break;
     default:
         break;

@@ -72,6 +72,14 @@ void ImageDrawInfo::Clear() {
     yTiled = false;
 }
 
+bool ImageDrawInfo::TakeDescription(const CWideString& newDescription) {
+    if (description == newDescription.GetData() && image != nullptr)
+        return false;
+    Clear();
+    description = newDescription;
+    return true;
+}
+
 void ParseImageDescription(const wchar_t* description, ImageDrawInfo& info, ImageSource& source) {
     if (description == nullptr)
         description = L"";

@@ -603,19 +603,50 @@ void CControlUI::SetBkColor3(DWORD color) {
     Invalidate();
 }
 
+bool CControlUI::TrackHot(const ControlEvent& event, UINT& state) {
+    const bool inside = ::PtInRect(&m_rect, event.point) != FALSE;
+    if (event.type == EventMouseEnter) {
+        if (inside && IsEnabled() && (state & StateHot) == 0) {
+            state |= StateHot;
+            Invalidate();
+        }
+        return false;
+    }
+    if (event.type != EventMouseLeave)
+        return false;
+    if (inside) {
+        if (m_manager != nullptr)
+            m_manager->AddMouseLeaveListener(this);
+        return true;
+    }
+    if (IsEnabled() && (state & StateHot) != 0) {
+        state &= ~StateHot;
+        Invalidate();
+    }
+    if (m_manager != nullptr)
+        m_manager->RemoveMouseLeaveListener(this);
+    return false;
+}
+
+void CControlUI::RefreshFocusAndDisabledBits(UINT& state) const {
+    if (IsFocused())
+        state |= StateFocused;
+    else
+        state &= ~StateFocused;
+    if (!IsEnabled())
+        state |= StateDisabled;
+    else
+        state &= ~StateDisabled;
+}
+
 void CControlUI::AssignImage(ImageDrawInfo& info, const CWideString& description) {
-    if (info.description == description.GetData() && info.image != nullptr)
-        return;
-    info.Clear();
-    info.description = description;
-    Invalidate();
+    if (info.TakeDescription(description))
+        Invalidate();
 }
 
 void CControlUI::SetBkImage(const CWideString& description) {
-    if (m_bkImage.description == description.GetData() && m_bkImage.image != nullptr)
+    if (!m_bkImage.TakeDescription(description))
         return;
-    m_bkImage.Clear();
-    m_bkImage.description = description;
     // Loaded now, so that a float control can take the image's size before the first layout.
     DrawImage(nullptr, m_bkImage);
     if (m_float && m_fixedWidth == 0 && m_fixedHeight == 0 && m_bkImage.image != nullptr) {

@@ -224,6 +224,11 @@ protected:
     void FillBackground(HDC dc, DWORD color);
     // Sets or clears the focused flag for a set-focus or kill-focus event, without repainting; false for any other.
     bool TakeFocusEvent(const ControlEvent& event);
+    // Hot tracking of mouse enter and leave on a control's state bits; true when the event is finished here (a
+    // leave onto something still inside the control: the real leave comes later, to the mouse-leave listeners).
+    bool TrackHot(const ControlEvent& event, UINT& state);
+    // Sets or clears the Focused and Disabled bits of state from the control.
+    void RefreshFocusAndDisabledBits(UINT& state) const;
     // Repaints after an image setter: same description with its image loaded changes nothing, else the record is
     // cleared and takes the new description.
     void AssignImage(ImageDrawInfo& info, const CWideString& description);

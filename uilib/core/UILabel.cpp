@@ -94,42 +94,6 @@ bool CLabelUI::ForwardWhileMouseDisabled(ControlEvent& event) {
     return true;
 }
 
-bool CLabelUI::TrackHot(const ControlEvent& event, UINT& state) {
-    const bool inside = ::PtInRect(&m_rect, event.point) != FALSE;
-    if (event.type == EventMouseEnter) {
-        if (inside && IsEnabled() && (state & StateHot) == 0) {
-            state |= StateHot;
-            Invalidate();
-        }
-        return false;
-    }
-    if (event.type != EventMouseLeave)
-        return false;
-    if (inside) {
-        if (m_manager != nullptr)
-            m_manager->AddMouseLeaveListener(this);
-        return true;
-    }
-    if (IsEnabled() && (state & StateHot) != 0) {
-        state &= ~StateHot;
-        Invalidate();
-    }
-    if (m_manager != nullptr)
-        m_manager->RemoveMouseLeaveListener(this);
-    return false;
-}
-
-void CLabelUI::RefreshFocusAndDisabledBits(UINT& state) const {
-    if (IsFocused())
-        state |= StateFocused;
-    else
-        state &= ~StateFocused;
-    if (!IsEnabled())
-        state |= StateDisabled;
-    else
-        state &= ~StateDisabled;
-}
-
 // ---- properties -----------------------------------------------------------------------------------------------------
 
 void CLabelUI::SetTextColor(DWORD color) {

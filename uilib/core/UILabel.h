@@ -89,11 +89,6 @@ protected:
     // Hands a mouse event on while the control does not take the mouse: to the parent, or to the label's own
     // handling without one. False (nothing done) for other events and while the mouse is taken.
     bool ForwardWhileMouseDisabled(ControlEvent& event);
-    // Hot tracking of mouse enter and leave on a control's state bits; true when the event is finished here (a
-    // leave onto something still inside the control: the real leave comes later, to the mouse-leave listeners).
-    bool TrackHot(const ControlEvent& event, UINT& state);
-    // Sets or clears the Focused and Disabled bits of state from the control.
-    void RefreshFocusAndDisabledBits(UINT& state) const;
     // Replaces colours of 0 by the window manager's defaults, for good.
     void ResolveDefaultColors();
     // The rectangle less the text padding.

@@ -40,6 +40,9 @@ struct ImageDrawInfo {
 
     // Back to "not parsed": strings emptied, rectangles and flags zero, fade 255.
     void Clear();
+    // Takes a new description (parsed and loaded at the next draw); false, with nothing changed, when it equals the
+    // current one and that image is loaded.
+    bool TakeDescription(const CWideString& newDescription);
 
     CWideString description;
     CWideString imageName;
