@@ -1,0 +1,140 @@
+#include "client/AppStartup.h"
+
+#include "client/MainWnd.h"
+#include "engine/ThreadFunc.h"
+#include "foundation/AppDirectory.h"
+#include "foundation/Log.h"
+#include "foundation/SingleInstance.h"
+#include "foundation/SystemHelper.h"
+#include "foundation/UniqueHandle.h"
+#include "uilib/core/WindowManager.h"
+
+#include <ole2.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The main window's creation style: a popup with caption and sizing frame, which its creation removes again.
+constexpr DWORD kMainWindowStyle = 0x96CF0000;
+
+std::wstring ModuleFilePath() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size())
+            return std::wstring(path.data(), length);
+        path.resize(path.size() * 2);
+    }
+}
+
+void ShowSystemBox(const std::wstring& text) {
+    ::MessageBoxW(nullptr, text.c_str(), kMainWindowTitle, MB_OK);
+}
+
+void RunMainWindow() {
+    try {
+        CMainWnd window;
+        if (window.Create(nullptr, kMainWindowTitle, kMainWindowStyle, 0, 0, 0, 0, 0) == nullptr) {
+            VLOG(L"主窗口创建失败 err=%lu", ::GetLastError());
+            return;
+        }
+        window.CenterWindow();
+        window.RunModal();
+    } catch (...) {
+        VLOG(L"程序发生了异常");
+    }
+}
+
+} // namespace
+
+bool BringRunningClientToFront() {
+    const HWND running = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
+    if (running == nullptr)
+        return false;
+    ::ShowWindow(running, SW_RESTORE);
+    ::SetWindowPos(running, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(running, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return true;
+}
+
+void AuthorizeInFirewall(FirewallAuthorizedApps& firewall, const std::wstring& clientExe,
+                         const std::wstring& appDirectory) {
+    const struct {
+        std::wstring path;
+        const wchar_t* name;
+    } entries[] = {{clientExe, L"Velkaro"}, {appDirectory + L"Torv.exe", L"Velkaro-Torv"}};
+    for (const auto& entry : entries) {
+        if (!firewall.IsAuthorized(entry.path) && !firewall.Add(entry.path, entry.name))
+            VLOG(L"防火墙添加失败：%s", entry.path.c_str());
+    }
+}
+
+bool LoadSkinArchive(const std::wstring& path, std::wstring* failureText) {
+    try {
+        UniqueKernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            wchar_t text[128] = {};
+            _snwprintf(text, 127, L"skin.dll打开失败，请重启尝试！err=[%lu]", ::GetLastError());
+            *failureText = text;
+            return false;
+        }
+        LARGE_INTEGER size = {};
+        if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF)
+            throw std::bad_alloc();
+        const DWORD bytes = static_cast<DWORD>(size.QuadPart);
+        // The library reads entries out of the block on demand, for the life of the process.
+        auto* block = new unsigned char[bytes]();
+        DWORD read = 0;
+        if (!::ReadFile(file.get(), block, bytes, &read, nullptr) || read != bytes) {
+            delete[] block;
+            throw std::bad_alloc();
+        }
+        SkinUI::CWindowManagerUI::SetSkinArchiveFromMemory(block, bytes, kSkinArchivePassword);
+        if (SkinUI::CWindowManagerUI::GetSkinArchiveHandle() == nullptr) {
+            *failureText = L"skin.txt文件读写异常，请重启尝试！";
+            return false;
+        }
+        return true;
+    } catch (...) {
+        *failureText = L"skin.txt文件读写异常，请重启尝试！";
+        return false;
+    }
+}
+
+void EndRivalPrograms() {
+    CSystemHelper helper;
+    for (const wchar_t* name : {L"Quillajiasu.exe", L"Ostreljiasu.exe", L"Lumbrijiasu.exe"})
+        (void)helper.KillProcessesByName(name, true);
+}
+
+int AppMain(HINSTANCE instance) {
+    SingleInstanceSemaphore semaphore;
+    semaphore.Create(kSingleInstanceName);
+    // The semaphore alone does not decide: a client still in start-up has no window to hand over yet.
+    if (BringRunningClientToFront())
+        return 0;
+    if (FAILED(::CoInitialize(nullptr)))
+        return 0;
+    (void)::OleInitialize(nullptr);
+    {
+        FirewallAuthorizedApps firewall;
+        AuthorizeInFirewall(firewall, ModuleFilePath(), AppDirectory());
+        SkinUI::CWindowManagerUI::SetInstance(instance);
+        std::wstring failure;
+        if (!LoadSkinArchive(AppDirectory() + kSkinArchiveFile, &failure)) {
+            VLOG(L"%s", failure.c_str());
+            ShowSystemBox(failure);
+        } else {
+            EndRivalPrograms();
+            GetWorkerServices().core->Init();
+            RunMainWindow();
+        }
+    }
+    ::OleUninitialize();
+    ::CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The client's application main routine and its steps: one instance only, COM and OLE, the firewall entries, the
+// skin archive, the rival accelerators, the acceleration core's clean-up, and the main window's modal loop.
+
+#include "foundation/Firewall.h"
+
+#include <windows.h>
+
+#include <string>
+
+// The single-instance semaphore's name, shared by every logged-on user.
+inline constexpr char kSingleInstanceName[] = "Global\\_ONCE_RUN_SingleInstance_Zivuvarurova";
+// The skin archive in the application folder and its password.
+inline constexpr wchar_t kSkinArchiveFile[] = L"skin.txt";
+inline constexpr char kSkinArchivePassword[] = "#&rbx%!";
+
+// Restores a running client's main window and brings it to the front; false when none runs.
+bool BringRunningClientToFront();
+
+// Lets the client executable (clientExe, "Velkaro") and the engine program of appDirectory ("Velkaro-Torv")
+// through the firewall unless they already are.
+void AuthorizeInFirewall(FirewallAuthorizedApps& firewall, const std::wstring& clientExe,
+                         const std::wstring& appDirectory);
+
+// Reads the skin archive whole and hands it to the UI library; the block stays for the life of the process.
+// False with the text for the user when it cannot be read or the library cannot open it.
+[[nodiscard]] bool LoadSkinArchive(const std::wstring& path, std::wstring* failureText);
+
+// Ends every running instance of the rival accelerator programs.
+void EndRivalPrograms();
+
+// The whole life of the client on the main thread; 0 in every case.
+int AppMain(HINSTANCE instance);

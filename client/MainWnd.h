@@ -1,0 +1,156 @@
+#pragma once
+// The client's main window: the account panel, the line and acceleration panel, the notification-area icon and
+// its menu, closing and quitting, and the launch of the updater. It runs modally for the whole life of the client;
+// its workers report back through its call queue (MainWindowTarget).
+
+#include "client/ClientWindow.h"
+#include "client/TrayIcon.h"
+#include "engine/WindowTargets.h"
+
+#include <atomic>
+#include <string>
+
+namespace SkinUI {
+class CControlUI;
+class COptionUI;
+class CTabLayoutUI;
+} // namespace SkinUI
+
+// The version the client shows and logs.
+inline constexpr wchar_t kClientVersion[] = L"V1.0.9";
+// The main window's class name and title: a second start of the client finds the first one by them.
+inline constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
+inline constexpr wchar_t kMainWindowTitle[] = L"Korvessa";
+
+// The pages of the sign-in and account window.
+enum class SignInPage { Register = 1, Login = 2, ChangePassword = 3, Recharge = 4 };
+
+class CMainWnd : public CClientWindow<MainWindowTarget> {
+public:
+    // layout: the skin's "MainWnd.xml", or a layout text.
+    explicit CMainWnd(SkinUI::ResourceRef layout = L"MainWnd.xml");
+    ~CMainWnd() override;
+
+    // The live main window, or null.
+    static CMainWnd* Instance() { return static_cast<CMainWnd*>(MainWindowTarget::Instance()); }
+
+    const wchar_t* GetWindowClass() const override { return kMainWindowClass; }
+    void OnNotify(SkinUI::ControlNotification& notification) override;
+
+    // Window initialisation, on "windowinit".
+    void OnWindowInit();
+    // Looks up the controls the window works with.
+    void FindControls();
+    // Selects the close-button option that "minorquit" of local.cfg names.
+    void LoadCloseBehaviour();
+    // Window timers 4100 (server clock), 4104 (heartbeat) and 4105 (watchdog); others stay unhandled.
+    LRESULT OnTimer(WPARAM timerId, LPARAM lParam, bool& handled);
+    // The notification-area icon's mouse messages.
+    void OnTrayIcon(WPARAM wParam, LPARAM lParam);
+    // Starts the updater with the version check's update information (UTF-8 JSON).
+    void LaunchUpdater(const std::string& updateInfo);
+
+    // The modal child windows.
+    void OpenRegisterWindow();
+    void OpenLoginWindow();
+    void OpenChangePasswordWindow();
+    void OpenRechargeWindow();
+    void OpenLineWindow();
+
+    // Queued, (0, 0): asks first while accelerating, then shuts the core down and closes the window.
+    void Quit(uintptr_t a, uintptr_t b);
+
+    // Account and acceleration panel.
+    void OnLoggedIn(uintptr_t a, uintptr_t b);
+    void Logout();
+    // Starts a remaining-time request unless one started within the last 30 seconds (force: always).
+    void RefreshRemainingTime(bool force);
+    void StartAcceleration(uintptr_t a, uintptr_t b);
+    // (mode, line id): shows that line on "line_info_lab" when it is in the line list.
+    void OnLineChanged(uintptr_t mode, uintptr_t lineId);
+    // The once-a-second refresh of elapsed time and traffic while accelerating.
+    void OnAccelerationTick();
+
+    // MainWindowTarget: the workers' results.
+    int GetServerTime() override { return m_serverTime.load(); }
+    void OnStartupSucceeded(uintptr_t a, uintptr_t b) override;
+    void OnStartupFailed(uintptr_t a, uintptr_t b) override;
+    void SetServerTime(uintptr_t a, uintptr_t b) override;
+    void OnRemainingTimeLoaded(uintptr_t a, uintptr_t b) override;
+    void OnRemainingTimeFailed(uintptr_t a, uintptr_t b) override;
+    void OnPingLinkSucceeded(uintptr_t a, uintptr_t b) override;
+    void OnPingLinkFailed(uintptr_t a, uintptr_t b) override;
+    void OnAccelerationStarted(uintptr_t a, uintptr_t b) override;
+    void OnAccelerationFailed(uintptr_t a, uintptr_t b) override;
+    void StopAcceleration(uintptr_t a, uintptr_t b) override;
+    void OnAccelerationStopped(uintptr_t a, uintptr_t b) override;
+    void OnAccelerationLost(uintptr_t a, uintptr_t b) override;
+
+    TrayIcon& GetTrayIcon() { return m_tray; }
+
+protected:
+    LRESULT OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // Runs the sign-in and account window at page; its modal result.
+    virtual int RunSignInWindow(SignInPage page, const wchar_t* caption);
+    // Runs the line selection window showing lineId as the current line; its modal result.
+    virtual int RunLineWindow(int lineId);
+    // Shows the tray menu at the cursor; the chosen command (101 show, 100 quit) or 0.
+    virtual UINT TrackTrayMenu();
+    // Opens a link or starts a program through the shell; nothing is reported.
+    virtual void ShellOpen(const std::wstring& file, const std::wstring& parameters);
+
+private:
+    // The sign-in window at page; a completed sign-in continues in OnLoggedIn.
+    void OpenSignInWindow(SignInPage page, const wchar_t* caption, bool signsIn);
+    // The close button: quits or hides as "minorquit" says.
+    void OnCloseButton();
+    void OnClick(SkinUI::CControlUI* sender);
+    void OnSelectChanged(SkinUI::CControlUI* sender);
+    // Shows the idle panel (after a stop or a failed start).
+    void ShowIdlePanel();
+    // The heartbeat watchdog: stops an acceleration that had no heartbeat reply for eleven intervals.
+    void CheckHeartbeat();
+    // What the remaining-time and heartbeat failures do with a service code; returns the text to show.
+    std::wstring ActOnServiceCode(int code, const std::wstring& message);
+
+    TrayIcon m_tray;
+    // Written by the window's thread, read by the start worker.
+    std::atomic<int> m_serverTime{0};
+    DWORD m_lastRemainingTimeRequest = 0;
+    // When the running acceleration started (tick count): its heartbeat replies are counted from then.
+    DWORD m_accelerationStartTick = 0;
+    std::wstring m_desktopShortcutPath;
+
+    SkinUI::CControlUI* m_loginBtn = nullptr;
+    SkinUI::CControlUI* m_registerBtn = nullptr;
+    SkinUI::CControlUI* m_accountLab = nullptr;
+    SkinUI::CControlUI* m_remainTimeLab = nullptr;
+    SkinUI::CControlUI* m_updateTimeBtn = nullptr;
+    SkinUI::CControlUI* m_serviceBtn = nullptr;
+    SkinUI::CControlUI* m_accOpt = nullptr;
+    SkinUI::CControlUI* m_userOpt = nullptr;
+    SkinUI::CTabLayoutUI* m_mainTab = nullptr;
+    SkinUI::CControlUI* m_accStatusLab = nullptr;
+    SkinUI::CControlUI* m_lineInfoLab = nullptr;
+    SkinUI::CControlUI* m_accTimeLab = nullptr;
+    SkinUI::CControlUI* m_accFlowLab = nullptr;
+    SkinUI::CControlUI* m_lineSelBtn = nullptr;
+    SkinUI::CControlUI* m_accBtn = nullptr;
+    SkinUI::CControlUI* m_stopAccBtn = nullptr;
+    SkinUI::CControlUI* m_rechargeTimeBtn = nullptr;
+    SkinUI::CControlUI* m_rechargeBtn1 = nullptr;
+    SkinUI::CControlUI* m_rechargeBtn2 = nullptr;
+    SkinUI::CControlUI* m_changePwdBtn = nullptr;
+    SkinUI::COptionUI* m_minOpt = nullptr;
+    SkinUI::COptionUI* m_closeOpt = nullptr;
+    SkinUI::CControlUI* m_loginOutBtn = nullptr;
+    SkinUI::CControlUI* m_noticeBtn = nullptr;
+    SkinUI::CControlUI* m_versionLab = nullptr;
+    SkinUI::CControlUI* m_initLoadingVer = nullptr;
+};
+
+// Window timers of the main window (the manager's own control timers stay below 255).
+inline constexpr UINT_PTR kServerClockTimer = 4100;
+inline constexpr UINT kAccelerationTickTimer = 4101; // control timer of "acc_time_lab"
+inline constexpr UINT_PTR kHeartbeatTimer = 4104;
+inline constexpr UINT_PTR kWatchdogTimer = 4105;

@@ -1,0 +1,474 @@
+// The main window built from a small layout of its own, on the engine tests' bed: the local service, the driver
+// library stand-in and fakes of the network. The window's boxes, child windows, tray menu and shell calls are
+// answered by the test window; everything else runs as in the program.
+
+#include "client/MainWnd.h"
+
+#include "engine/LocalConfig.h"
+#include "engine/ThreadFunc.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/service/DevService.h"
+#include "uilib/core/UIControl.h"
+#include "uilib/core/UIOption.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace SkinUI;
+
+namespace {
+
+const wchar_t kLayout[] = LR"(<Window size="600,400" caption="0,0,0,40">
+  <VerticalLayout>
+    <HorizontalLayout height="40">
+      <Label name="version_lab" />
+      <Option name="acc_opt" group="tab" width="40" />
+      <Option name="user_opt" group="tab" width="40" />
+      <Button name="notice_btn" width="40" />
+      <Button name="min_btn" width="30" />
+      <Button name="close_btn" width="30" />
+    </HorizontalLayout>
+    <HorizontalLayout height="40">
+      <Button name="login_btn" width="60" />
+      <Button name="register_btn" width="60" />
+    </HorizontalLayout>
+    <HorizontalLayout height="40" visible="false">
+      <Label name="account_lab" />
+      <Label name="remain_time_lab" />
+      <Button name="update_time_btn" width="40" />
+    </HorizontalLayout>
+    <Button name="service_btn" height="20" />
+    <TabLayout name="main_tab">
+      <VerticalLayout>
+        <Label name="acc_status_lab" height="20" />
+        <Label name="line_info_lab" height="20" />
+        <Label name="acc_time_lab" height="20" />
+        <Label name="acc_flow_lab" height="20" />
+        <Button name="line_sel_btn" height="20" />
+        <Button name="acc_btn" height="20" />
+        <Button name="stop_acc_btn" height="20" visible="false" />
+      </VerticalLayout>
+      <VerticalLayout>
+        <Button name="recharge_time_btn" height="20" />
+        <Button name="recharge_btn1" height="20" />
+        <Button name="recharge_btn2" height="20" />
+        <Button name="change_pwd_btn" height="20" />
+        <Option name="min_opt" group="close" height="20" />
+        <Option name="close_opt" group="close" height="20" />
+        <Button name="login_out_btn" height="20" />
+      </VerticalLayout>
+    </TabLayout>
+    <Label name="init_loading_ver" height="20" />
+  </VerticalLayout>
+</Window>)";
+
+struct Box {
+    std::wstring title;
+    std::wstring text;
+    int buttons;
+};
+
+class TestMainWnd : public CMainWnd {
+public:
+    TestMainWnd() : CMainWnd(kLayout) {}
+
+    int ShowMessage(const std::wstring& title, const std::wstring& text, int buttons) override {
+        boxes.push_back({title, text, buttons});
+        if (onBox)
+            onBox();
+        return boxAnswer;
+    }
+    int RunSignInWindow(SignInPage page, const wchar_t*) override {
+        signInPages.push_back(static_cast<int>(page));
+        return signInAnswer;
+    }
+    int RunLineWindow(int lineId) override {
+        lineWindows.push_back(lineId);
+        return 0;
+    }
+    UINT TrackTrayMenu() override { return trayAnswer; }
+    void ShellOpen(const std::wstring& file, const std::wstring& parameters) override {
+        shellCalls.push_back(file + L"|" + parameters);
+    }
+
+    CControlUI* Find(const wchar_t* name) { return GetManager().FindControlByName(name); }
+    std::wstring Text(const wchar_t* name) { return Find(name)->GetText().GetData(); }
+    bool Visible(const wchar_t* name) { return Find(name)->IsVisible(); }
+    void Click(const wchar_t* name) { GetManager().SendNotification(Find(name), L"click"); }
+
+    std::vector<Box> boxes;
+    std::function<void()> onBox;
+    int boxAnswer = 1;
+    std::vector<int> signInPages;
+    int signInAnswer = 0;
+    std::vector<int> lineWindows;
+    UINT trayAnswer = 0;
+    std::vector<std::wstring> shellCalls;
+};
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        if (done())
+            return true;
+        if (::GetTickCount64() > deadline)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// The bed, the local service and a main window that has been initialised and has seen its start-up outcome.
+class MainWindowBed : public EngineBed {
+public:
+    explicit MainWindowBed(const std::function<void()>& script = nullptr) {
+        devservice::Reset();
+        if (script)
+            script();
+        SetWorkerServices({&*data, &net, &core()});
+        EXPECT_NE(window.Create(nullptr, kMainWindowTitle, 0x86CF0000, 0, 0, 0, 0, 0), nullptr);
+        // The manager lays out, and sends "windowinit", in the first paint.
+        window.ShowWindow(true, false);
+        ::UpdateWindow(window.GetWindowHandle());
+    }
+    ~MainWindowBed() {
+        // Workers are let finish: one killed inside a transfer could leave a lock of the process held.
+        PumpUntil([&] { return window.GetThreads().GetThreadCount() == 0; });
+        window.GetThreads().TerminateAll();
+        // A test that failed half-way leaves nothing running for the next one.
+        const int reason = STOP_REASON_USER;
+        if (data->IsAccelerating())
+            core().StopAcceleration(&reason);
+        if (::IsWindow(window.GetWindowHandle())) {
+            window.GetTrayIcon().Remove();
+            ::DestroyWindow(window.GetWindowHandle());
+        }
+        SetWorkerServices({});
+    }
+
+    // Waits for the start-up worker's outcome to have been shown.
+    void WaitForStartup() {
+        ASSERT_TRUE(PumpUntil([&] { return !window.signInPages.empty() || !window.boxes.empty(); }));
+    }
+
+    bool Closed() { return !::IsWindow(window.GetWindowHandle()); }
+
+    TestMainWnd window;
+};
+
+} // namespace
+
+TEST(MainWnd, startup_success_shows_the_version_the_clock_and_opens_the_sign_in) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    EXPECT_EQ(w.signInPages, std::vector<int>{2}) << "the sign-in page";
+    EXPECT_TRUE(w.boxes.empty());
+    EXPECT_EQ(w.Text(L"version_lab"), L"V1.0.9");
+    EXPECT_FALSE(w.Visible(L"init_loading_ver"));
+    EXPECT_GT(w.GetServerTime(), 1600000000);
+    EXPECT_EQ(ReadConfigText(L"minorquit"), L"0") << "an absent setting is written as 0";
+    EXPECT_TRUE(FileExists(bed.File(L"cache").c_str()));
+    EXPECT_EQ(MainWindowTarget::Instance(), &w);
+    // The server clock runs on its own window timer.
+    const int before = w.GetServerTime();
+    EXPECT_TRUE(PumpUntil([&] { return w.GetServerTime() > before; }, 3000));
+}
+
+TEST(MainWnd, startup_failure_shows_an_error_and_quits) {
+    MainWindowBed bed(
+        [] { devservice::Script("/Speed/Config/checkVersion", devservice::Reply(R"({"code": 10003})")); });
+    ASSERT_TRUE(PumpUntil([&] { return bed.Closed(); }));
+    ASSERT_EQ(bed.window.boxes.size(), 1u);
+    EXPECT_EQ(bed.window.boxes[0].text, L"未知错误");
+    EXPECT_TRUE(bed.window.signInPages.empty());
+}
+
+TEST(MainWnd, new_version_copies_and_starts_the_updater_then_quits) {
+    MainWindowBed bed([] {
+        devservice::Script("/Speed/Config/checkVersion", devservice::Reply(R"({"payload": {"update_info": "2.0"}})"));
+    });
+    ASSERT_TRUE(
+        CopyFileW((GetModuleDirectory(nullptr) + L"update.exe").c_str(), bed.File(L"update.exe").c_str(), FALSE));
+    ASSERT_TRUE(PumpUntil([&] { return bed.Closed(); }));
+    EXPECT_TRUE(bed.window.boxes.empty());
+    ASSERT_EQ(bed.window.shellCalls.size(), 1u);
+    EXPECT_EQ(bed.window.shellCalls[0], bed.folder() + L"\\update\\update.exe|{\"update_info\":\"2.0\"}");
+    EXPECT_TRUE(FileExists(bed.File(L"update\\update.exe").c_str()));
+}
+
+TEST(MainWnd, close_button_hides_or_quits_as_the_setting_says) {
+    struct Case {
+        const char* name;
+        int setting; // -1: absent
+        const wchar_t* written;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"absent", -1, L"0", false},
+        {"minimise", 0, L"0", false},
+        {"quit", 1, L"1", true},
+        {"any other value quits and is written as 1", 5, L"1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowBed bed([&] {
+            if (c.setting != -1)
+                (void)WriteLocalConfigInt(L"minorquit", c.setting);
+        });
+        bed.WaitForStartup();
+        EXPECT_EQ(ReadConfigText(L"minorquit"), c.written);
+        bed.window.Click(L"close_btn");
+        EXPECT_TRUE(PumpUntil([&] { return bed.Closed() || !::IsWindowVisible(bed.window.GetWindowHandle()); }));
+        PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(bed.Closed(), c.quits);
+    }
+}
+
+TEST(MainWnd, quitting_while_accelerating_asks_first) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    bed.data->SetAccelState(2, true, 103);
+    w.boxAnswer = 2;
+    w.QueueCall(&CMainWnd::Quit, 0, 0);
+    PumpUntil([&] { return !w.boxes.empty(); });
+    ASSERT_EQ(w.boxes.size(), 1u);
+    EXPECT_EQ(w.boxes[0].text, L"游戏正在加速中，关闭加速器会造成游戏掉线，确认要继续操作吗？");
+    EXPECT_EQ(w.boxes[0].buttons, 2);
+    EXPECT_FALSE(bed.Closed()) << "cancelled";
+    EXPECT_TRUE(bed.data->IsAccelerating());
+
+    w.boxAnswer = 1;
+    w.QueueCall(&CMainWnd::Quit, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bed.Closed(); }));
+    EXPECT_NE(bed.LogText().find(L"客户端正常关闭"), std::wstring::npos);
+}
+
+TEST(MainWnd, tray_icon_shows_the_window_and_its_menu_quits) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    const HWND hwnd = w.GetWindowHandle();
+    struct Case {
+        const char* name;
+        LPARAM mouse;
+        UINT menu;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"left click", WM_LBUTTONUP, 0, true},
+        {"double click", WM_LBUTTONDBLCLK, 0, true},
+        {"menu without a choice", WM_RBUTTONDOWN, 0, false},
+        {"menu: show", WM_RBUTTONDOWN, 101, true},
+        {"right button up", WM_RBUTTONUP, 101, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::ShowWindow(hwnd, SW_HIDE);
+        w.trayAnswer = c.menu;
+        ::SendMessageW(hwnd, WM_TRAYICON, kTrayIconId, c.mouse);
+        EXPECT_EQ(::IsWindowVisible(hwnd) != FALSE, c.shown);
+    }
+    w.trayAnswer = 100;
+    ::SendMessageW(hwnd, WM_TRAYICON, kTrayIconId, WM_RBUTTONDOWN);
+    EXPECT_TRUE(PumpUntil([&] { return bed.Closed(); }));
+}
+
+TEST(MainWnd, clicks_that_need_an_account_open_the_sign_in_while_signed_out) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    w.signInPages.clear();
+    for (const wchar_t* name : {L"update_time_btn", L"line_sel_btn", L"acc_btn", L"recharge_time_btn", L"recharge_btn1",
+                                L"recharge_btn2", L"change_pwd_btn", L"login_btn"})
+        w.Click(name);
+    w.Click(L"register_btn");
+    EXPECT_EQ(w.signInPages, (std::vector<int>{2, 2, 2, 2, 2, 2, 2, 2, 1}));
+    EXPECT_TRUE(w.lineWindows.empty());
+}
+
+TEST(MainWnd, signed_in_panel_shows_the_account_and_remaining_time) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    bed.SignIn();
+    w.signInAnswer = 1; // the sign-in completes
+    w.Click(L"login_btn");
+    ASSERT_TRUE(PumpUntil([&] { return w.Text(L"remain_time_lab").rfind(L"时长：", 0) == 0; }));
+    EXPECT_FALSE(w.Find(L"login_btn")->GetParent()->IsVisible());
+    EXPECT_TRUE(w.Find(L"update_time_btn")->GetParent()->IsVisible());
+    EXPECT_EQ(w.Text(L"account_lab"), bed.data->GetNickname());
+    EXPECT_FALSE(w.Text(L"account_lab").empty());
+    EXPECT_EQ(w.Text(L"line_info_lab"), L"线路：默认线路");
+
+    // Within 30 seconds of the last request a click starts nothing.
+    const size_t requests = devservice::Log("/Speed/User/getServerTime").size();
+    w.Click(L"update_time_btn");
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(devservice::Log("/Speed/User/getServerTime").size(), requests);
+
+    struct Case {
+        int seconds;
+        const wchar_t* text;
+    };
+    for (const Case& c : {Case{100000, L"时长：01天03小时46分"}, Case{59, L"时长：00天00小时00分"},
+                          Case{86400 * 12 + 3599, L"时长：12天00小时59分"}}) {
+        bed.data->SetRemainingTime(c.seconds);
+        w.OnRemainingTimeLoaded(0, 0);
+        EXPECT_EQ(w.Text(L"remain_time_lab"), c.text);
+    }
+
+    // 59 seconds left: the accelerate button opens the recharge page.
+    bed.data->SetRemainingTime(59);
+    w.signInPages.clear();
+    w.Click(L"acc_btn");
+    EXPECT_EQ(w.signInPages, std::vector<int>{4});
+
+    // Signing out keeps the saved user name, deletes the password and the token.
+    w.Click(L"login_out_btn");
+    EXPECT_EQ(w.Text(L"account_lab"), L"--");
+    EXPECT_EQ(w.Text(L"acc_time_lab"), L"加速时间：--:--:--");
+    EXPECT_TRUE(w.Find(L"login_btn")->GetParent()->IsVisible());
+    EXPECT_EQ(bed.data->GetUserId(), 0);
+    EXPECT_EQ(bed.data.SavedAccount(), L"demo||");
+}
+
+TEST(MainWnd, acceleration_starts_ticks_every_second_and_stops) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    bed.network.AddRouteRow("0.0.0.0", "0.0.0.0", "192.168.1.1", 2);
+    bed.network.AddGameAdapter("10.8.0.2", 7);
+    bed.SignIn();
+    int code = 0;
+    std::wstring error;
+    ASSERT_TRUE(bed.net.GetLines(&code, &error));
+    bed.data->SetRemainingTime(3600);
+    bed.data->SetSelectedMode(2);
+    bed.data->SetSelectedLine(103);
+
+    w.Click(L"acc_btn");
+    PumpUntil([&] { return w.Text(L"acc_btn") == L"启动中..."; }, 2000);
+    ASSERT_TRUE(PumpUntil([&] { return w.Visible(L"stop_acc_btn"); }));
+    EXPECT_TRUE(bed.data->IsAccelerating());
+    EXPECT_FALSE(w.Visible(L"acc_btn"));
+    EXPECT_EQ(w.Text(L"acc_btn"), L"一键加速");
+    EXPECT_TRUE(w.Find(L"line_sel_btn")->IsEnabled());
+    EXPECT_EQ(w.Text(L"acc_flow_lab"), L"加速流量：0 KB");
+    ASSERT_TRUE(PumpUntil([&] { return w.Text(L"line_info_lab").find(L"模式二") != std::wstring::npos; }, 3000));
+    EXPECT_EQ(w.Find(L"line_info_lab")->GetTag(), 103u);
+
+    // The first second after the start shows 2; the control timer drives it.
+    ASSERT_TRUE(PumpUntil([&] { return w.Find(L"acc_time_lab")->GetTag() >= 2; }, 3000));
+    EXPECT_EQ(w.Text(L"acc_time_lab"), L"加速时间：00:00:02");
+    EXPECT_EQ(w.Text(L"acc_flow_lab").rfind(L"加速流量：", 0), 0u);
+
+    // The watchdog counts from the start of this acceleration, not from a reply that never came.
+    ::SendMessageW(w.GetWindowHandle(), WM_TIMER, kWatchdogTimer, 0);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_NE(w.Text(L"stop_acc_btn"), L"停止中...");
+
+    w.Click(L"stop_acc_btn");
+    ASSERT_TRUE(PumpUntil([&] { return w.Visible(L"acc_btn"); }));
+    EXPECT_FALSE(bed.data->IsAccelerating());
+    EXPECT_FALSE(w.Visible(L"stop_acc_btn"));
+    EXPECT_EQ(w.Text(L"acc_time_lab"), L"加速时间：00:00:00");
+    EXPECT_EQ(bed.data->GetStopReason(), 200);
+    EXPECT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u);
+    // No tick runs once stopped.
+    PumpUntil([] { return false; }, 1300);
+    EXPECT_EQ(w.Text(L"acc_time_lab"), L"加速时间：00:00:00");
+}
+
+TEST(MainWnd, elapsed_time_is_shown_in_unwrapped_hours) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    struct Case {
+        UINT_PTR tag;
+        const wchar_t* text;
+    };
+    for (const Case& c : {Case{1, L"加速时间：00:00:02"}, Case{59, L"加速时间：00:01:00"},
+                          Case{25 * 3600 - 1, L"加速时间：25:00:00"}, Case{3600 * 100 + 61, L"加速时间：100:01:02"}}) {
+        w.Find(L"acc_time_lab")->SetTag(c.tag);
+        w.OnAccelerationTick();
+        EXPECT_EQ(w.Text(L"acc_time_lab"), c.text);
+        EXPECT_EQ(w.Find(L"acc_time_lab")->GetTag(), c.tag + 1);
+        EXPECT_EQ(w.Text(L"acc_flow_lab"), L"加速流量：0 KB") << "nothing runs, nothing counted";
+    }
+}
+
+TEST(MainWnd, service_codes_sign_out_stop_or_extend_and_show_the_text) {
+    struct Case {
+        const char* name;
+        int code;
+        bool heartbeat;
+        const wchar_t* shown; // nullptr: no box
+        bool signsOut;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"no code", 0, false, L"返回码丢失，网络异常请检查网络", false, false},
+        {"no code, heartbeat", 0, true, L"返回码丢失，网络异常请检查网络", false, false},
+        {"token to extend", 10012, false, L"msg", false, false},
+        {"signed out elsewhere", 10011, true, L"msg", true, false},
+        {"token invalid", 10013, false, L"msg", true, false},
+        {"stop code while idle", 10004, false, L"msg", false, true},
+        {"stop code, heartbeat", 10015, true, L"msg", false, true},
+        {"other code", 777, false, L"msg", false, false},
+        {"other code, heartbeat", 777, true, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowBed bed;
+        bed.WaitForStartup();
+        TestMainWnd& w = bed.window;
+        bed.SignIn();
+        w.OnLoggedIn(0, 0);
+        w.boxes.clear();
+        auto* text = new std::wstring(L"msg");
+        if (c.heartbeat)
+            w.OnPingLinkFailed(static_cast<uintptr_t>(c.code), reinterpret_cast<uintptr_t>(text));
+        else
+            w.OnRemainingTimeFailed(static_cast<uintptr_t>(c.code), reinterpret_cast<uintptr_t>(text));
+        if (c.shown == nullptr) {
+            EXPECT_TRUE(w.boxes.empty());
+        } else {
+            ASSERT_EQ(w.boxes.size(), 1u);
+            EXPECT_EQ(w.boxes[0].text, c.shown);
+        }
+        EXPECT_EQ(bed.data->GetUserId() == 0, c.signsOut);
+        PumpUntil([] { return false; }, 100);
+        if (c.stops) {
+            EXPECT_EQ(bed.data->GetStopReason(), 101);
+            EXPECT_TRUE(PumpUntil([&] { return w.Text(L"stop_acc_btn") == L"停止加速"; }));
+        } else {
+            EXPECT_NE(bed.data->GetStopReason(), 101);
+        }
+    }
+}
+
+TEST(MainWnd, a_heartbeat_failure_while_its_box_is_open_shows_no_second_box) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    w.boxes.clear();
+    w.onBox = [&] {
+        w.onBox = nullptr;
+        w.OnPingLinkFailed(10015, reinterpret_cast<uintptr_t>(new std::wstring(L"second")));
+    };
+    w.OnPingLinkFailed(0, reinterpret_cast<uintptr_t>(new std::wstring(L"first")));
+    ASSERT_EQ(w.boxes.size(), 1u);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(bed.data->GetStopReason(), 101) << "the second failure still stops";
+    w.OnPingLinkFailed(0, reinterpret_cast<uintptr_t>(new std::wstring(L"third")));
+    EXPECT_EQ(w.boxes.size(), 2u) << "the box is closed again";
+}
