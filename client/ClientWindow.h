@@ -1,0 +1,81 @@
+#pragma once
+// What every skinned window of the client shares: the borderless frame built from a layout, the caption drag,
+// the round-corner region, the system commands, the call queue its workers report through, closing with a
+// result, its worker registry and the process-wide pointer to its one live instance.
+
+#include "foundation/MsgDispatch.h"
+#include "foundation/WindowMultiThreadManager.h"
+#include "uilib/core/ResourceRef.h"
+#include "uilib/core/UIInterfaces.h"
+#include "uilib/core/WindowManager.h"
+#include "uilib/core/WindowWnd.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// The parts that do not depend on the window's call-queue type.
+class ClientWindowBase : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public SkinUI::IDialogBuilderCallback {
+public:
+    // layout: the skin file of the window ("MainWnd.xml"), or the layout text itself.
+    explicit ClientWindowBase(SkinUI::ResourceRef layout);
+
+    UINT GetWindowClassStyle() const override { return CS_DBLCLKS; }
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnWindowDestroyed(HWND) override {}
+    // The client's layouts use only the UI library's own tags.
+    SkinUI::CControlUI* CreateCustomControl(const wchar_t*) override { return nullptr; }
+
+    // Cuts the window to the layout's round corner; leaves the message to the manager, which lays out.
+    virtual LRESULT OnSize(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+    // One of the client's message boxes owned by this window (icon shown, "确定" and "取消", 492 x 352): 1 when
+    // the first button was chosen. A question goes on only on 1.
+    virtual int ShowMessage(const std::wstring& title, const std::wstring& text, int buttons);
+
+    SkinUI::CWindowManagerUI& GetManager() { return m_manager; }
+    CWindowMultiThreadManager& GetThreads() { return m_threads; }
+
+protected:
+    // Strips the frame, builds the layout and attaches it. 0.
+    LRESULT OnCreate(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // The caption rectangle drags the window, except over buttons, options and rich edit fields.
+    LRESULT OnNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // Close hides, minimise minimises, maximise and the Alt menu do nothing.
+    LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // A window's own messages, offered after the shared ones; handled comes in true.
+    virtual LRESULT OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // Runs every call queued on the window.
+    virtual void DrainCallQueue() = 0;
+
+    SkinUI::CWindowManagerUI m_manager;
+    CWindowMultiThreadManager m_threads;
+
+private:
+    SkinUI::ResourceRef m_layout;
+};
+
+// A client window whose workers report through Target (MainWindowTarget, SignInWindowTarget, LineWindowTarget).
+template <typename Target> class CClientWindow : public ClientWindowBase, public Target {
+public:
+    explicit CClientWindow(SkinUI::ResourceRef layout) : ClientWindowBase(layout) { Target::SetInstance(this); }
+    // The workers are dead before the pointer they report through is cleared.
+    ~CClientWindow() override {
+        m_threads.TerminateAll();
+        Target::SetInstance(nullptr);
+    }
+
+    HWND DispatchWindow() const override { return GetWindowHandle(); }
+
+    // Queues fn(a, b), a member of the window class W, on this window's own call queue.
+    template <typename W> void QueueCall(void (W::*fn)(uintptr_t, uintptr_t), uintptr_t a, uintptr_t b) {
+        this->Post(GetWindowHandle(), static_cast<typename Target::Function>(fn), a, b);
+    }
+
+    // Queued by the window's own handlers: ends its modal loop, which returns b.
+    void CloseWithResult(uintptr_t, uintptr_t b) { Close(static_cast<int>(b)); }
+
+protected:
+    void DrainCallQueue() override { this->Drain(); }
+};
