@@ -47,6 +47,12 @@ public:
     virtual void OnAccelerationFailed(uintptr_t a, uintptr_t b) = 0;
     // Engine watcher and the windows: (restart flag, stop reason); the window starts the stop worker.
     virtual void StopAcceleration(uintptr_t a, uintptr_t b) = 0;
+    // Line selection window, for a choice made while not accelerating: (mode, line id); the choice is already in
+    // the state object, and the window shows that line.
+    virtual void OnLineChanged(uintptr_t a, uintptr_t b) = 0;
+    // Sign-in window after a recharge, called directly on the window's own thread: a remaining-time request now
+    // (force), or unless one started within the last 30 seconds.
+    virtual void RefreshRemainingTime(bool force) = 0;
     // Stop worker: (the restart flag it was started with, 0).
     virtual void OnAccelerationStopped(uintptr_t a, uintptr_t b) = 0;
     // A monitor found the acceleration no longer usable (signed out, VPN routes tampered with) and ended it on

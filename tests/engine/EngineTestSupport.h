@@ -81,6 +81,8 @@ public:
     void OnAccelerationStarted(uintptr_t a, uintptr_t b) override { Record("OnAccelerationStarted", a, b, Text::None); }
     void OnAccelerationFailed(uintptr_t a, uintptr_t b) override { Record("OnAccelerationFailed", a, b, Text::WideB); }
     void StopAcceleration(uintptr_t a, uintptr_t b) override { Record("StopAcceleration", a, b, Text::None); }
+    void OnLineChanged(uintptr_t a, uintptr_t b) override { Record("OnLineChanged", a, b, Text::None); }
+    void RefreshRemainingTime(bool force) override { Record("RefreshRemainingTime", force, 0, Text::None); }
     void OnAccelerationStopped(uintptr_t a, uintptr_t b) override { Record("OnAccelerationStopped", a, b, Text::None); }
     void OnAccelerationLost(uintptr_t a, uintptr_t b) override { Record("OnAccelerationLost", a, b, Text::WideB); }
 

@@ -1,0 +1,200 @@
+// The line selection window: the rows of the line list (cached or fetched from the local service), which row is
+// marked, choices handed to the state object and the main window's queue, and the switch while accelerating.
+
+#include "client/LineInfoShowWnd.h"
+
+#include "foundation/StringUtil.h"
+#include "tests/client/DialogTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/service/DevService.h"
+#include "uilib/core/UIContainer.h"
+#include "uilib/core/UIOption.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace SkinUI;
+
+namespace {
+
+const wchar_t kLayout[] = LR"(<Window size="520,400" caption="0,0,0,30">
+  <VerticalLayout>
+    <HorizontalLayout height="30">
+      <Button name="update_btn" width="60" />
+      <Button name="close_btn" width="30" />
+    </HorizontalLayout>
+    <TileLayout name="line_list_tile" />
+    <VerticalLayout name="init_loading_ver" height="30" />
+  </VerticalLayout>
+</Window>)";
+
+// The window on the test layout; its message boxes are recorded and answered with answer.
+class LineWindow : public CLineInfoShowWnd {
+public:
+    explicit LineWindow(int currentLine, int answer = 1) : CLineInfoShowWnd(currentLine, kLayout), answer_(answer) {
+        CreateHiddenDialog(*this, L"线路选择");
+    }
+
+    int ShowMessage(const std::wstring& title, const std::wstring& text, int buttons) override {
+        EXPECT_EQ(title, L"Korvessa");
+        messages.push_back(WideToUtf8(text) + "/" + std::to_string(buttons));
+        return answer_;
+    }
+
+    CControlUI* Control(const wchar_t* name) { return GetManager().FindControlByName(name); }
+    CContainerUI& Tile() { return *dynamic_cast<CContainerUI*>(Control(L"line_list_tile")); }
+    CContainerUI& Row(int index) { return *dynamic_cast<CContainerUI*>(Tile().GetItemAt(index)); }
+    COptionUI& Selector(int index) { return *dynamic_cast<COptionUI*>(Row(index).GetItemAt(3)); }
+    // The rows as "line id/mode text/name/ping", the marked one with a "*".
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        for (int i = 0; i < Tile().GetCount(); ++i) {
+            CContainerUI& row = Row(i);
+            rows.push_back(std::to_string(row.GetTag()) + "/" + WideToUtf8(row.GetUserData().GetData()) + "/" +
+                           WideToUtf8(row.GetItemAt(0)->GetText().GetData()) + "/" +
+                           WideToUtf8(row.GetItemAt(1)->GetText().GetData()) + (Selector(i).IsSelected() ? "*" : ""));
+        }
+        return rows;
+    }
+    bool Busy() { return Control(L"init_loading_ver")->IsVisible(); }
+    void Click(const wchar_t* name) { GetManager().SendNotification(Control(name), L"click"); }
+    // A click on a row: its selector becomes selected and says so.
+    void Choose(int index) { Selector(index).SetSelected(true, true); }
+
+    std::vector<std::string> messages;
+
+private:
+    int answer_;
+};
+
+LineItem Line(int id, int mode, int ping, const wchar_t* name) {
+    return LineItem{id, mode, ping, name, L""};
+}
+
+// Line 7 in both modes between two lines in one mode.
+std::deque<LineItem> CachedLines() {
+    return {Line(5, 1, 12, L"甲线"), Line(7, 1, 30, L"乙线"), Line(7, 2, 31, L"乙线"), Line(9, 2, 48, L"丙线")};
+}
+
+} // namespace
+
+TEST(LineInfoShowWnd, cached_list_is_shown_with_the_current_line_marked_and_nothing_told) {
+    DialogServiceBed bed;
+    bed.data().SetLineList(CachedLines());
+    FakeMainWindow main;
+    const struct {
+        int current;
+        int marked;
+    } cases[] = {{7, 2}, {5, 0}, {0, 0}, {42, 0}}; // line 7 marks its mode-2 row; none or an unknown line the first
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        LineWindow window(c.current);
+        ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() == 4; }));
+        std::vector<std::string> expected = {"5/模式一/甲线/12ms", "7/模式一/乙线/30ms", "7/模式二/乙线/31ms",
+                                             "9/模式二/丙线/48ms"};
+        expected[c.marked] += "*";
+        EXPECT_EQ(window.Rows(), expected);
+        EXPECT_FALSE(window.Busy());
+        EXPECT_EQ(window.GetCurrentLine(), c.current);
+    }
+    EXPECT_TRUE(main.Pump().empty());
+    EXPECT_EQ(bed.data().GetSelectedLine(), 0);
+    EXPECT_EQ(devservice::Log("/Speed/Server/getLines").size(), 0u) << "a cached list is not fetched again";
+}
+
+TEST(LineInfoShowWnd, empty_list_is_fetched_and_a_failed_fetch_shows_the_service_text) {
+    DialogServiceBed bed;
+    bed.SignInDemo();
+    devservice::Script("/Speed/Server/getLines", devservice::Reply(R"({"code": 10006, "message": "线路维护中"})"));
+    LineWindow window(0);
+    EXPECT_TRUE(window.Busy());
+    ASSERT_TRUE(PumpUntil([&] { return !window.messages.empty(); }));
+    EXPECT_EQ(window.messages, std::vector<std::string>{"线路维护中/1"});
+    EXPECT_FALSE(window.Busy());
+    EXPECT_EQ(window.Tile().GetCount(), 0);
+
+    // The list is still empty, so the refresh fetches again at once.
+    window.Click(L"update_btn");
+    ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() > 0; }));
+    const std::deque<LineItem> lines = bed.data().GetLineList();
+    ASSERT_EQ(window.Tile().GetCount(), static_cast<int>(lines.size()));
+    EXPECT_EQ(window.Rows()[0], "101/模式一/华东电信一区/35ms*");
+    EXPECT_EQ(window.Rows()[1], "101/模式二/华东电信一区/35ms");
+    EXPECT_EQ(devservice::Log("/Speed/Server/getLines").size(), 2u);
+
+    // A second refresh within 30 seconds only redraws the cached rows.
+    window.Click(L"update_btn");
+    EXPECT_TRUE(window.Busy());
+    ASSERT_TRUE(PumpUntil([&] { return !window.Busy(); }));
+    EXPECT_EQ(window.Tile().GetCount(), static_cast<int>(lines.size()));
+    EXPECT_EQ(devservice::Log("/Speed/Server/getLines").size(), 2u);
+}
+
+TEST(LineInfoShowWnd, choices_while_idle_go_to_the_state_and_the_main_window_and_keep_the_window_open) {
+    DialogServiceBed bed;
+    bed.data().SetLineList(CachedLines());
+    FakeMainWindow main;
+    LineWindow window(5);
+    ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() == 4; }));
+    window.Choose(2);
+    EXPECT_EQ(bed.data().GetSelectedLine(), 7);
+    EXPECT_EQ(bed.data().GetSelectedMode(), 2);
+    window.Choose(3);
+    EXPECT_EQ(bed.data().GetSelectedLine(), 9);
+    EXPECT_EQ(DescribeCalls(main.WaitFor("never", 300)),
+              (std::vector<std::string>{"OnLineChanged(2,7)", "OnLineChanged(2,9)"}));
+    EXPECT_EQ(window.GetCurrentLine(), 9);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_FALSE(window.Selector(2).IsSelected()) << "the rows form one option group";
+    EXPECT_TRUE(::IsWindow(window.GetWindowHandle()));
+    window.Click(L"close_btn");
+    EXPECT_EQ(RunModalWithin(window), 0);
+}
+
+TEST(LineInfoShowWnd, choosing_while_accelerating_asks_and_restarts_or_puts_the_marking_back) {
+    DialogServiceBed bed;
+    bed.data().SetLineList(CachedLines());
+    bed.data().SetAccelState(2, true, 7);
+    bed.data().SetSelectedLine(7);
+    bed.data().SetSelectedMode(2);
+    FakeMainWindow main;
+    const char* question = "切换线路，将断开正在加速中的游戏连接，是否继续操作？/2";
+    {
+        // Declined: the first row of the current line is marked again; nothing changes and nothing is told.
+        LineWindow window(7, 2);
+        ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() == 4; }));
+        window.Choose(3);
+        EXPECT_EQ(window.messages, std::vector<std::string>{question});
+        EXPECT_TRUE(window.Selector(1).IsSelected());
+        EXPECT_FALSE(window.Selector(3).IsSelected());
+        EXPECT_EQ(window.GetCurrentLine(), 7);
+        EXPECT_EQ(bed.data().GetSelectedLine(), 7);
+        EXPECT_TRUE(main.WaitFor("never", 300).empty());
+
+        window.Click(L"update_btn");
+        EXPECT_EQ(window.messages.back(), "加速过程中不可进行此操作/1");
+        window.Click(L"close_btn");
+        EXPECT_EQ(RunModalWithin(window), 0);
+    }
+    {
+        // Confirmed: the main window stops with the restart flag and the user's reason, then the window closes.
+        LineWindow window(7, 1);
+        ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() == 4; }));
+        window.Choose(0);
+        EXPECT_EQ(bed.data().GetSelectedLine(), 5);
+        EXPECT_EQ(bed.data().GetSelectedMode(), 1);
+        EXPECT_EQ(RunModalWithin(window), 0);
+    }
+    EXPECT_EQ(DescribeCalls(main.WaitFor("StopAcceleration")), std::vector<std::string>{"StopAcceleration(1,200)"});
+    EXPECT_EQ(devservice::Log("/Speed/Server/getLines").size(), 0u);
+}
+
+TEST(LineInfoShowWnd, system_close_ends_the_window_with_zero) {
+    DialogServiceBed bed;
+    bed.data().SetLineList(CachedLines());
+    LineWindow window(5);
+    window.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(RunModalWithin(window), 0);
+}
