@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <string>
 
+// The client's title: the main window's text and the title of every message box the client shows.
+inline constexpr wchar_t kMainWindowTitle[] = L"Korvessa";
+
 // The parts that do not depend on the window's call-queue type.
 class ClientWindowBase : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public SkinUI::IDialogBuilderCallback {
 public:

@@ -4,6 +4,10 @@
 
 #include "client/MainWnd.h"
 
+#include "client/LineInfoShowWnd.h"
+#include "client/RegisterAndLoginWnd.h"
+#include "client/UninstallEntry.h"
+
 #include "engine/LocalConfig.h"
 #include "engine/ThreadFunc.h"
 #include "foundation/AppDirectory.h"
@@ -83,6 +87,7 @@ void CMainWnd::OnWindowInit() {
         m_versionLab->SetText(kClientVersion);
     if (m_threads.StartThread(&StartupThread, nullptr) == 0)
         VLOG(L"启动线程创建失败");
+    UninstallEntryMigration().Migrate();
 }
 
 void CMainWnd::FindControls() {
@@ -229,15 +234,21 @@ void CMainWnd::OpenLineWindow() {
 }
 
 int CMainWnd::RunSignInWindow(SignInPage page, const wchar_t* caption) {
-    // The sign-in and account window opens here.
-    VLOG(L"注册登录窗口不可用：页面%d %s", static_cast<int>(page), caption);
-    return 0;
+    CRegisterAndLoginWnd window(static_cast<int>(page));
+    if (window.Create(m_hWnd, caption, kChildWindowStyle, 0, 0, 0, 0, 0) == nullptr) {
+        VLOG(L"注册登录窗口创建失败,err=%lu", ::GetLastError());
+        return 0;
+    }
+    return window.RunModal(true, true);
 }
 
 int CMainWnd::RunLineWindow(int lineId) {
-    // The line selection window opens here.
-    VLOG(L"线路选择窗口不可用：线路%d", lineId);
-    return 0;
+    CLineInfoShowWnd window(lineId);
+    if (window.Create(m_hWnd, L"线路选择", kChildWindowStyle, 0, 0, 0, 0, 0) == nullptr) {
+        VLOG(L"线路选择窗口创建失败,err=%lu", ::GetLastError());
+        return 0;
+    }
+    return window.RunModal(true, true);
 }
 
 void CMainWnd::Quit(uintptr_t, uintptr_t) {

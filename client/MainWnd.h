@@ -18,9 +18,8 @@ class CTabLayoutUI;
 
 // The version the client shows and logs.
 inline constexpr wchar_t kClientVersion[] = L"V1.0.9";
-// The main window's class name and title: a second start of the client finds the first one by them.
+// The main window's class name; with its title (kMainWindowTitle) a second start of the client finds the first one.
 inline constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
-inline constexpr wchar_t kMainWindowTitle[] = L"Korvessa";
 
 // The pages of the sign-in and account window.
 enum class SignInPage { Register = 1, Login = 2, ChangePassword = 3, Recharge = 4 };
@@ -64,10 +63,10 @@ public:
     void OnLoggedIn(uintptr_t a, uintptr_t b);
     void Logout();
     // Starts a remaining-time request unless one started within the last 30 seconds (force: always).
-    void RefreshRemainingTime(bool force);
+    void RefreshRemainingTime(bool force) override;
     void StartAcceleration(uintptr_t a, uintptr_t b);
     // (mode, line id): shows that line on "line_info_lab" when it is in the line list.
-    void OnLineChanged(uintptr_t mode, uintptr_t lineId);
+    void OnLineChanged(uintptr_t mode, uintptr_t lineId) override;
     // The once-a-second refresh of elapsed time and traffic while accelerating.
     void OnAccelerationTick();
 

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+// How the main window creates its secondary windows: WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION.
+inline constexpr DWORD kChildWindowStyle = 0x16C00000;
+
 template <typename Target> class CModalClientWindow : public CClientWindow<Target> {
 public:
     using CClientWindow<Target>::CClientWindow;
@@ -24,9 +27,9 @@ public:
 
 protected:
     // A message with one button.
-    void Tell(const std::wstring& text) { (void)this->ShowMessage(L"Korvessa", text, 1); }
+    void Tell(const std::wstring& text) { (void)this->ShowMessage(kMainWindowTitle, text, 1); }
     // A question with "确定" and "取消": true for "确定".
-    bool Ask(const std::wstring& text) { return this->ShowMessage(L"Korvessa", text, 2) == 1; }
+    bool Ask(const std::wstring& text) { return this->ShowMessage(kMainWindowTitle, text, 2) == 1; }
     // Tells the heap std::wstring of a queued call (a worker's failure text) and frees it.
     void TellQueuedText(uintptr_t text) {
         const std::unique_ptr<std::wstring> owned(reinterpret_cast<std::wstring*>(text));

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# The main job: builds the shipped 32-bit programs and the 64-bit build that runs here, and says what was built.
-#   scripts/run.sh [BUILD_DIR]
+# The main job: builds the shipped 32-bit programs and the 64-bit build that runs here, then, inside the private
+# test world, installs the client into the Wine prefix and uses it against the local service as a user would (sign
+# in, start an acceleration), saving screenshots into BUILD_DIR/screenshots.
+#   scripts/run.sh [BUILD_DIR] [SECONDS_TO_RUN]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
 build=${1:-$top/build}
+seconds=${2:-20}
 
 bash "$here/build.sh" "$build-i686" i686
 bash "$here/build.sh" "$build" x86_64
 echo
 echo "Built:"
 for dir in "$build-i686" "$build"; do
-    find "$dir" -name '*.exe' -not -path '*/googletest/*' -not -path '*/CMakeFiles/*' -printf '  %p (%s bytes)\n' | sort
-    find "$dir" \( -name '*.a' -o -name '*.dll' \) -not -path '*/googletest/*' -not -path '*/CMakeFiles/*' \
+    find "$dir" \( -name 'Velkaro.exe' -o -name 'Tamsel.exe' -o -name 'skin.txt' \) -not -path '*/CMakeFiles/*' \
         -printf '  %p (%s bytes)\n' | sort
 done
+echo
+timeout --signal=KILL $((seconds + 300)) bash "$here/harness.sh" "$build" bash "$here/demo.sh" "$build" "$seconds"
