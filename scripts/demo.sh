@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Inside the harness: starts the local service, installs the client into the prefix's "C:\Program Files\Velkaro",
 # starts Velkaro.exe against the service and uses it as a user would, saving screenshots: the main window with the
-# sign-in window that start-up opens, the panel after signing in with the service's demo account, and a running
-# acceleration.
+# sign-in window that start-up opens, the panel after signing in with the service's demo account, a running
+# acceleration; then uninstalls it with Tamsel.exe.
 #   scripts/demo.sh BUILD_DIR [SECONDS_TO_RUN]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -28,7 +28,7 @@ wine reg delete 'HKCU\Software\Velkaro' /f >/dev/null 2>&1 || true
 
 # The driver library stand-in keeps the driver and rule state in a file, as the kernel would; the programs here run
 # as 64-bit processes on 64-bit Windows, so it expects the 64-bit driver files.
-export VELKARO_PROXYSDK_STATE="C:\\Program Files\\Velkaro\\proxysdk.state"
+export VELKARO_PROXYSDK_STATE="C:\\velkaro-proxysdk.state"
 export VELKARO_PROXYSDK_ARCH=64
 
 ( cd "$install_dir" && exec timeout --signal=KILL "$((seconds + 30))" wine ./Velkaro.exe ) >"$build/demo-client.log" 2>&1 &
@@ -79,7 +79,36 @@ import -window root "$shots/accelerating.png"
 echo "demo: acceleration started, screenshot $shots/accelerating.png"
 
 sleep "$seconds"
+# "停止加速" stands where "一键加速" stood: the engine ends and the end report goes to the service.
+xdotool mousemove "$((X + 249))" "$((Y + 456))" click 1
+sleep 4
+import -window root "$shots/stopped.png"
 kill "$client" 2>/dev/null || true
 wait "$client" 2>/dev/null || true
 echo "demo: the client's log:"
 iconv -f UTF-16 -t UTF-8 -c "$install_dir/log2.log" 2>/dev/null | tail -n 20 || true
+
+# The uninstaller, as the installer registered it: it relaunches itself from the temporary folder, and "确定卸载"
+# removes the listed files behind its progress bar.
+key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Velkaro'
+wine reg add "$key" /v DisplayName /t REG_SZ /d Korvessa /f /reg:32 >/dev/null 2>&1
+wine reg add "$key" /v UninstallString /t REG_SZ /d 'C:\Program Files\Velkaro\Tamsel.exe' /f /reg:32 >/dev/null 2>&1
+( cd "$install_dir" && exec timeout --signal=KILL 120 wine ./Tamsel.exe ) >"$build/demo-uninstaller.log" 2>&1 &
+wizard=""
+for _ in $(seq 1 40); do
+    wizard=$(xdotool search --name '卸载向导' 2>/dev/null | head -n 1 || true)
+    [ -n "$wizard" ] && break
+    sleep 0.5
+done
+if [ -z "$wizard" ]; then
+    echo "demo: the uninstaller's window did not appear" >&2
+    exit 1
+fi
+sleep 2
+import -window root "$shots/uninstaller.png"
+eval "$(xdotool getwindowgeometry --shell "$wizard")"
+xdotool mousemove "$((X + 320))" "$((Y + 295))" click 1
+sleep 6
+import -window root "$shots/uninstalled.png"
+echo "demo: uninstalled, screenshots $shots/uninstaller.png and $shots/uninstalled.png; left in the folder:"
+ls -A "$install_dir"

@@ -26,7 +26,7 @@ done
 {
     printf '['
     sep=''
-    for n in "${names[@]}" log2.log local.cfg cache update; do
+    for n in "${names[@]}" Tamsel.dat log2.log local.cfg cache update; do
         printf '%s{"name":"%s"}' "$sep" "$n"
         sep=','
     done
