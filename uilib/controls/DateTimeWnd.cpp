@@ -9,16 +9,16 @@
 
 namespace SkinUI {
 
-CWindowManagerUI* CDateTimeWnd::Manager() const {
-    return m_owner != nullptr ? m_owner->GetWindowManager() : nullptr;
+CDateTimeUI* CDateTimeWnd::Owner() const {
+    return static_cast<CDateTimeUI*>(m_host);
 }
 
 RECT CDateTimeWnd::CalculatePosition() const {
-    return VisiblePartInAncestors(*m_owner, m_owner->GetRect());
+    return VisiblePartInAncestors(*Owner(), Owner()->GetRect());
 }
 
 bool CDateTimeWnd::Init(CDateTimeUI* owner) {
-    m_owner = owner;
+    m_host = owner;
     owner->m_updateState = DateTimeOpen;
     CWindowManagerUI* manager = Manager();
     if (manager == nullptr)
@@ -43,20 +43,10 @@ bool CDateTimeWnd::Init(CDateTimeUI* owner) {
     return true;
 }
 
-void CDateTimeWnd::Detach() {
-    m_owner = nullptr;
-    // The window's destruction deletes this object.
-    ::DestroyWindow(m_hWnd);
-}
-
 LRESULT CDateTimeWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    CWindowManagerUI* manager = Manager();
-    if (manager == nullptr)
+    if (BeginMessage(message) == nullptr)
         return CWindowWnd::ProcessMessage(message, wParam, lParam);
     switch (message) {
-    case WM_CREATE:
-        manager->AddNativeWindow(m_owner, m_hWnd);
-        break;
     case WM_KILLFOCUS:
         return OnKillFocus(wParam, lParam);
     case WM_CLOSE:
@@ -68,11 +58,6 @@ LRESULT CDateTimeWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == VK_ESCAPE)
             return EndWithKey(wParam, lParam, DateTimeCancelled);
         break;
-    case WM_PAINT:
-        // A layered window shows its native children only through the manager's composition of this area.
-        if (manager->IsLayered())
-            manager->AddNativeWindow(m_owner, m_hWnd);
-        break;
     default:
         break;
     }
@@ -81,8 +66,8 @@ LRESULT CDateTimeWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CDateTimeWnd::EndWithKey(WPARAM wParam, LPARAM lParam, int state) {
     const LRESULT result = ::DefWindowProcW(m_hWnd, WM_KEYUP, wParam, lParam);
-    m_owner->m_updateState = state;
-    m_owner->UpdateText();
+    Owner()->m_updateState = state;
+    Owner()->UpdateText();
     PostMessage(WM_CLOSE);
     return result;
 }
@@ -93,10 +78,10 @@ LRESULT CDateTimeWnd::OnKillFocus(WPARAM wParam, LPARAM lParam) {
     const HWND managed = Manager()->GetWindowHandle();
     const bool closing = m_closing;
     const LRESULT result = ::DefWindowProcW(self, WM_KILLFOCUS, wParam, lParam);
-    if (m_owner->m_updateState == DateTimeOpen) {
-        SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&m_owner->m_date));
-        m_owner->m_updateState = DateTimeTaken;
-        m_owner->UpdateText();
+    if (Owner()->m_updateState == DateTimeOpen) {
+        SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&Owner()->m_date));
+        Owner()->m_updateState = DateTimeTaken;
+        Owner()->UpdateText();
     }
     // A focus that leaves the whole window must reach the manager, which sees no focus loss of its own.
     if (reinterpret_cast<HWND>(wParam) != managed)
@@ -107,11 +92,8 @@ LRESULT CDateTimeWnd::OnKillFocus(WPARAM wParam, LPARAM lParam) {
 }
 
 void CDateTimeWnd::OnWindowDestroyed(HWND window) {
-    if (m_owner != nullptr) {
-        if (CWindowManagerUI* manager = Manager())
-            manager->RemoveNativeWindow(window);
-        m_owner->m_window = nullptr;
-    }
+    if (m_host != nullptr)
+        ForgetWindow(window);
     delete this;
 }
 

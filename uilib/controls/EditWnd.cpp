@@ -22,29 +22,29 @@ constexpr DWORD kNoColor = 0xFFFFFFFF;
 
 } // namespace
 
-CWindowManagerUI* CEditWnd::Manager() const {
-    return m_owner != nullptr ? m_owner->GetWindowManager() : nullptr;
-}
-
 bool CEditWnd::IsLayered() const {
     const CWindowManagerUI* manager = Manager();
     return manager != nullptr && manager->IsLayered();
 }
 
-RECT CEditWnd::GetEditRect() const {
-    const RECT& rect = m_owner->GetRect();
-    const RECT padding = m_owner->GetTextPadding();
+CEditUI* CEditWnd::Owner() const {
+    return static_cast<CEditUI*>(m_host);
+}
+
+RECT CEditWnd::CalculatePosition() const {
+    const RECT& rect = Owner()->GetRect();
+    const RECT padding = Owner()->GetTextPadding();
     const RECT text = {rect.left + padding.left, rect.top + padding.top, rect.right - padding.right,
                        rect.bottom - padding.bottom};
-    return VisiblePartInAncestors(*m_owner, text);
+    return VisiblePartInAncestors(*Owner(), text);
 }
 
 bool CEditWnd::Init(CEditUI* owner) {
-    m_owner = owner;
+    m_host = owner;
     CWindowManagerUI* manager = Manager();
     if (manager == nullptr)
         return false;
-    const RECT rect = GetEditRect();
+    const RECT rect = CalculatePosition();
     DWORD style = owner->GetWindowStyle() | WS_CHILD | ES_AUTOHSCROLL;
     const UINT textStyle = owner->GetTextStyle();
     if ((textStyle & DT_CENTER) != 0)
@@ -80,19 +80,12 @@ bool CEditWnd::Init(CEditUI* owner) {
     return true;
 }
 
-void CEditWnd::Detach() {
-    m_owner = nullptr;
-    // The window's destruction deletes this object.
-    ::DestroyWindow(m_hWnd);
-}
-
 LRESULT CEditWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    CWindowManagerUI* manager = Manager();
+    CWindowManagerUI* manager = BeginMessage(message);
     if (manager == nullptr)
         return CWindowWnd::ProcessMessage(message, wParam, lParam);
     switch (message) {
     case WM_CREATE:
-        manager->AddNativeWindow(m_owner, m_hWnd);
         if (manager->IsLayered())
             ::SetTimer(m_hWnd, kCaretTimerId, ::GetCaretBlinkTime(), nullptr);
         break;
@@ -108,16 +101,11 @@ LRESULT CEditWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) != VK_RETURN)
             break;
         // Enter is the window's to act on; the edit never sees it.
-        manager->SendNotification(m_owner, L"return");
+        manager->SendNotification(Owner(), L"return");
         return 0;
     case kReflectedColorEdit:
     case kReflectedColorStatic:
         return HandleControlColor(reinterpret_cast<HDC>(wParam));
-    case WM_PAINT:
-        // A layered window shows its native children only through the manager's composition of this area.
-        if (manager->IsLayered())
-            manager->AddNativeWindow(m_owner, m_hWnd);
-        break;
     case WM_PRINT:
         if (manager->IsLayered())
             return HandlePrint(wParam, lParam);
@@ -129,7 +117,7 @@ LRESULT CEditWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
         return 0;
     case WM_CONTEXTMENU:
-        if (!m_owner->IsContextMenuEnabled())
+        if (!Owner()->IsContextMenuEnabled())
             return 0;
         break;
     default:
@@ -152,34 +140,34 @@ LRESULT CEditWnd::HandleKillFocus(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CEditWnd::HandleEditChange() {
     // The text set while the window opens is the control's own.
-    if (!m_initialised || m_owner == nullptr)
+    if (!m_initialised || Owner() == nullptr)
         return 0;
     std::vector<wchar_t> text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
     ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
-    m_owner->m_text = text.data();
+    Owner()->m_text = text.data();
     if (IsLayered())
-        m_owner->Invalidate();
+        Owner()->Invalidate();
     // Last: the handler may close the window or destroy the control.
-    Manager()->SendNotification(m_owner, L"textchanged");
+    Manager()->SendNotification(Owner(), L"textchanged");
     return 0;
 }
 
 LRESULT CEditWnd::HandleControlColor(HDC dc) {
     CWindowManagerUI* manager = Manager();
     if (manager->IsLayered() && !manager->IsPainting())
-        manager->AddNativeWindow(m_owner, m_hWnd);
-    DWORD color = m_owner->GetNativeEditBkColor();
+        manager->AddNativeWindow(Owner(), m_hWnd);
+    DWORD color = Owner()->GetNativeEditBkColor();
     if (color == 0xFF000000)
         color = 0xFF000001;
     if (color == kNoColor)
         return 0;
     ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ToColorRef(VisibleColor(m_owner->GetTextColor())));
+    ::SetTextColor(dc, ToColorRef(VisibleColor(Owner()->GetTextColor())));
     if ((color >> 24) < 0xFF) {
         // A translucent colour shows what lies beneath the control, taken afresh each time.
         m_brush.reset();
         const RECT rect = manager->GetChildWindowRect(m_hWnd);
-        const UniqueGdiObject<HBITMAP> capture(CRenderer::CaptureToBitmap(manager, rect, m_owner, color));
+        const UniqueGdiObject<HBITMAP> capture(CRenderer::CaptureToBitmap(manager, rect, Owner(), color));
         if (capture)
             m_brush.reset(::CreatePatternBrush(capture.get()));
     } else if (!m_brush) {
@@ -190,7 +178,7 @@ LRESULT CEditWnd::HandleControlColor(HDC dc) {
 
 LRESULT CEditWnd::HandlePrint(WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CWindowWnd::ProcessMessage(WM_PRINT, wParam, lParam);
-    if (m_owner->IsEnabled() && m_caretOn) {
+    if (Owner()->IsEnabled() && m_caretOn) {
         POINT caret = {};
         RECT client = {};
         ::GetCaretPos(&caret);
@@ -202,11 +190,9 @@ LRESULT CEditWnd::HandlePrint(WPARAM wParam, LPARAM lParam) {
 }
 
 void CEditWnd::OnWindowDestroyed(HWND window) {
-    if (m_owner != nullptr) {
-        m_owner->Invalidate();
-        if (CWindowManagerUI* manager = Manager())
-            manager->RemoveNativeWindow(window);
-        m_owner->m_window = nullptr;
+    if (m_host != nullptr) {
+        m_host->Invalidate();
+        ForgetWindow(window);
     }
     delete this;
 }

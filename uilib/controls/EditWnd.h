@@ -5,25 +5,22 @@
 // deletes itself when its window is destroyed.
 
 #include "foundation/UniqueHandle.h"
-#include "uilib/core/WindowWnd.h"
+#include "uilib/controls/NativeChildHost.h"
 
 #include <windows.h>
 
 namespace SkinUI {
 
 class CEditUI;
-class CWindowManagerUI;
 
-class CEditWnd : public CWindowWnd {
+class CEditWnd : public CNativeChildWnd {
 public:
     // Creates the window over owner's text area with owner's text and settings, shows it and gives it the focus;
     // false when the window cannot be created (the object is then the caller's to delete unless creation got far
     // enough to destroy the window, which deletes it and clears owner's pointer).
     bool Init(CEditUI* owner);
     // The owner's text area cut by every ancestor; empty when an ancestor hides it.
-    RECT GetEditRect() const;
-    // Forgets a control that is being destroyed and destroys the window.
-    void Detach();
+    RECT CalculatePosition() const override;
 
     const wchar_t* GetWindowClass() const override { return L"EditWnd"; }
     const wchar_t* GetSuperclass() const override { return L"Edit"; }
@@ -34,7 +31,7 @@ private:
     // The caret blink timer of layered windows, where the system draws no caret.
     static constexpr UINT_PTR kCaretTimerId = 20;
 
-    CWindowManagerUI* Manager() const;
+    CEditUI* Owner() const;
     bool IsLayered() const;
     // Passes the focus loss on to the managed window when the focus leaves it too, then closes the window.
     LRESULT HandleKillFocus(WPARAM wParam, LPARAM lParam);
@@ -44,7 +41,6 @@ private:
     LRESULT HandleControlColor(HDC dc);
     LRESULT HandlePrint(WPARAM wParam, LPARAM lParam);
 
-    CEditUI* m_owner = nullptr;
     UniqueGdiObject<HBRUSH> m_brush;
     bool m_initialised = false;
     bool m_caretOn = false;

@@ -2,6 +2,7 @@
 
 #include "uilib/controls/ComboWnd.h"
 #include "uilib/controls/ListItemStyleAttributes.h"
+#include "uilib/controls/ListOwnerRows.h"
 #include "uilib/core/UIParse.h"
 #include "uilib/core/WindowManager.h"
 
@@ -358,14 +359,6 @@ void CComboUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
 
 // ---- the rows -------------------------------------------------------------------------------------------------------
 
-void CComboUI::RenumberRows(int first, int last) {
-    last = (std::min)(last, GetCount() - 1);
-    for (int i = (std::max)(first, 0); i <= last; ++i) {
-        if (auto* row = static_cast<IListItemUI*>(GetItemAt(i)->AsInterface(L"IListItem")))
-            row->SetIndex(i);
-    }
-}
-
 void CComboUI::ReleaseFromDropDown(CControlUI* row) {
     if (m_window != nullptr)
         m_window->ReleaseRow(row);
@@ -374,21 +367,15 @@ void CComboUI::ReleaseFromDropDown(CControlUI* row) {
 bool CComboUI::Add(CControlUI* control) {
     if (control == nullptr)
         return false;
-    if (auto* row = static_cast<IListItemUI*>(control->AsInterface(L"IListItem"))) {
-        row->SetOwner(this);
-        row->SetIndex(GetCount());
-    }
+    AdoptRow(control, this, GetCount());
     return CContainerUI::Add(control);
 }
 
 bool CComboUI::AddAt(CControlUI* control, int index) {
     if (!CContainerUI::AddAt(control, index))
         return false;
-    if (auto* row = static_cast<IListItemUI*>(control->AsInterface(L"IListItem"))) {
-        row->SetOwner(this);
-        row->SetIndex(index);
-    }
-    RenumberRows(index + 1, GetCount() - 1);
+    AdoptRow(control, this, index);
+    RenumberRows(*this, index + 1, GetCount() - 1);
     if (m_currentSelection >= index)
         ++m_currentSelection;
     return true;
@@ -408,13 +395,8 @@ bool CComboUI::RemoveAt(int index, bool keep) {
     // Not the container's RemoveAt, which comes back through Remove.
     if (!CContainerUI::Remove(control, keep))
         return false;
-    RenumberRows(index, GetCount() - 1);
-    if (index == m_currentSelection) {
-        m_currentSelection = -1;
-        SelectItem(FindSelectable(index, false), false, true);
-    } else if (index < m_currentSelection) {
-        --m_currentSelection;
-    }
+    RenumberRows(*this, index, GetCount() - 1);
+    FollowRemovedRow(*this, *this, m_currentSelection, index);
     return true;
 }
 
@@ -442,7 +424,7 @@ bool CComboUI::MoveItems(CControlUI* first, int count, int newIndex) {
     CControlUI* selected = m_currentSelection >= 0 ? GetItemAt(m_currentSelection) : nullptr;
     if (!CContainerUI::MoveItems(first, count, newIndex))
         return false;
-    RenumberRows((std::min)(old, newIndex), (std::max)(old, newIndex) + count - 1);
+    RenumberRows(*this, (std::min)(old, newIndex), (std::max)(old, newIndex) + count - 1);
     // The selection follows its row.
     if (selected != nullptr)
         m_currentSelection = GetItemIndex(selected);

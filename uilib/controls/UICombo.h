@@ -101,8 +101,6 @@ private:
 
     // Selects the found row without closing an open drop-down.
     void NavigateTo(int index);
-    // Gives every row from first to last (clamped to the rows) its position as index.
-    void RenumberRows(int first, int last);
     // Takes the rows out of an open drop-down's body before they leave the combo.
     void ReleaseFromDropDown(CControlUI* row);
     // The drop-down's window reports that it is gone.

@@ -4,8 +4,6 @@
 #include "uilib/controls/NativeChildHost.h"
 #include "uilib/core/WindowManager.h"
 
-#include <cwchar>
-
 namespace SkinUI {
 
 CDateTimeUI::CDateTimeUI() {
@@ -13,26 +11,6 @@ CDateTimeUI::CDateTimeUI() {
     m_updateState = DateTimeTaken;
     UpdateText();
     m_updateState = DateTimeOpen;
-}
-
-CDateTimeUI::~CDateTimeUI() {
-    if (m_window == nullptr)
-        return;
-    if (m_manager != nullptr)
-        m_manager->RemoveNativeWindow(m_window->GetWindowHandle());
-    CDateTimeWnd* window = m_window;
-    m_window = nullptr;
-    window->Detach();
-}
-
-void* CDateTimeUI::AsInterface(const wchar_t* name) {
-    if (name != nullptr && std::wcscmp(name, L"DateTime") == 0)
-        return this;
-    return CLabelUI::AsInterface(name);
-}
-
-HWND CDateTimeUI::GetHostedWindow() {
-    return m_window != nullptr ? m_window->GetWindowHandle() : nullptr;
 }
 
 void CDateTimeUI::UpdateText() {
@@ -45,21 +23,6 @@ void CDateTimeUI::UpdateText() {
     }
 }
 
-void CDateTimeUI::FollowLayout() {
-    if (m_window != nullptr)
-        PlaceNativeChild(m_window->GetWindowHandle(), m_window->CalculatePosition());
-}
-
-void CDateTimeUI::SetRect(const RECT& rect, bool invalidate) {
-    CLabelUI::SetRect(rect, invalidate);
-    FollowLayout();
-}
-
-void CDateTimeUI::MoveBy(int dx, int dy, bool invalidate) {
-    CLabelUI::MoveBy(dx, dy, invalidate);
-    FollowLayout();
-}
-
 bool CDateTimeUI::MakePicker() {
     if (m_window != nullptr)
         return true;
@@ -70,7 +33,7 @@ bool CDateTimeUI::MakePicker() {
 }
 
 void CDateTimeUI::ShowPicker() {
-    if (m_window->Init(this)) {
+    if (static_cast<CDateTimeWnd*>(m_window)->Init(this)) {
         m_window->ShowWindow(true, true);
         return;
     }
@@ -91,10 +54,6 @@ void CDateTimeUI::OnEvent(ControlEvent& event) {
                 ShowPicker();
         }
         break;
-    case EventKillFocus:
-        if (IsEnabled())
-            Invalidate();
-        break;
     case EventButtonDown:
     case EventDoubleClick:
     case EventRightButtonDown:
@@ -105,10 +64,6 @@ void CDateTimeUI::OnEvent(ControlEvent& event) {
             MakePicker();
         if (m_window != nullptr)
             ShowPicker();
-        return;
-    case EventMouseMove:
-    case EventButtonUp:
-    case EventContextMenu:
         return;
     default:
         break;

@@ -4,7 +4,7 @@
 // the picked date, Delete or Backspace clears the text, Escape changes nothing. No notification is sent: a window
 // reads the text (or the kept date) when it needs it.
 
-#include "uilib/core/UILabel.h"
+#include "uilib/controls/NativeChildHost.h"
 
 namespace SkinUI {
 
@@ -18,20 +18,12 @@ enum DateTimeUpdateState : int {
     DateTimeCancelled = 3,
 };
 
-class CDateTimeUI : public CLabelUI {
+class CDateTimeUI : public CNativeHostUI {
 public:
     // Today's date, shown.
     CDateTimeUI();
-    // Closes an open picker first, so that it never reaches back into a freed control.
-    ~CDateTimeUI() override;
 
     const wchar_t* GetTypeName() const override { return L"DateTime"; }
-    void* AsInterface(const wchar_t* name) override;
-    // The open picker, or NULL.
-    HWND GetHostedWindow() override;
-    // The base operation, then an open picker follows.
-    void SetRect(const RECT& rect, bool invalidate = true) override;
-    void MoveBy(int dx, int dy, bool invalidate = true) override;
     void OnEvent(ControlEvent& event) override;
 
     // The kept date: the last one picked (the text may have been cleared since).
@@ -46,11 +38,9 @@ private:
     bool MakePicker();
     // Puts the picker over the control with the kept date and gives it the focus.
     void ShowPicker();
-    void FollowLayout();
 
     SYSTEMTIME m_date = {};
     int m_updateState = DateTimeOpen;
-    CDateTimeWnd* m_window = nullptr;
 };
 
 } // namespace SkinUI

@@ -13,28 +13,8 @@ CEditUI::CEditUI() {
     SetTextPadding(RECT{4, 3, 4, 3});
 }
 
-CEditUI::~CEditUI() {
-    if (m_window == nullptr)
-        return;
-    if (m_manager != nullptr)
-        m_manager->RemoveNativeWindow(m_window->GetWindowHandle());
-    CEditWnd* window = m_window;
-    m_window = nullptr;
-    window->Detach();
-}
-
-void* CEditUI::AsInterface(const wchar_t* name) {
-    if (name != nullptr && std::wcscmp(name, L"Edit") == 0)
-        return this;
-    return CLabelUI::AsInterface(name);
-}
-
 UINT CEditUI::GetInputFlags() {
     return IsEnabled() ? 3u : 0u;
-}
-
-HWND CEditUI::GetHostedWindow() {
-    return m_window != nullptr ? m_window->GetWindowHandle() : nullptr;
 }
 
 void CEditUI::SetText(const CWideString& text) {
@@ -42,21 +22,6 @@ void CEditUI::SetText(const CWideString& text) {
     if (m_window != nullptr)
         ::SetWindowTextW(m_window->GetWindowHandle(), m_text.GetData());
     Invalidate();
-}
-
-void CEditUI::FollowLayout() {
-    if (m_window != nullptr)
-        PlaceNativeChild(m_window->GetWindowHandle(), m_window->GetEditRect());
-}
-
-void CEditUI::SetRect(const RECT& rect, bool invalidate) {
-    CLabelUI::SetRect(rect, invalidate);
-    FollowLayout();
-}
-
-void CEditUI::MoveBy(int dx, int dy, bool invalidate) {
-    CLabelUI::MoveBy(dx, dy, invalidate);
-    FollowLayout();
 }
 
 void CEditUI::SetVisible(bool visible) {
@@ -80,8 +45,9 @@ void CEditUI::SetEnabled(bool enabled) {
 bool CEditUI::OpenEditWindow() {
     if (m_manager == nullptr)
         return false;
-    m_window = new CEditWnd;
-    if (m_window->Init(this))
+    CEditWnd* window = new CEditWnd;
+    m_window = window;
+    if (window->Init(this))
         return true;
     // A window destroyed during its creation has deleted its object and cleared the pointer already.
     delete m_window;
@@ -101,10 +67,6 @@ void CEditUI::OnEvent(ControlEvent& event) {
             Invalidate();
         }
         break;
-    case EventKillFocus:
-        if (IsEnabled())
-            Invalidate();
-        break;
     case EventButtonDown:
     case EventDoubleClick:
     case EventRightButtonDown:
@@ -123,10 +85,6 @@ void CEditUI::OnEvent(ControlEvent& event) {
             ::SendMessageW(window, WM_LBUTTONDOWN, event.wParam,
                            MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
         }
-        return;
-    case EventMouseMove:
-    case EventButtonUp:
-    case EventContextMenu:
         return;
     case EventMouseEnter:
     case EventMouseLeave:

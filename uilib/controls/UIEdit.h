@@ -4,29 +4,21 @@
 // text area; every change typed there is copied back at once and reported as "textchanged", Enter is reported as
 // "return", and the window closes itself when it loses the focus.
 
-#include "uilib/core/UILabel.h"
+#include "uilib/controls/NativeChildHost.h"
 
 namespace SkinUI {
 
 class CEditWnd;
 
-class CEditUI : public CLabelUI {
+class CEditUI : public CNativeHostUI {
 public:
     CEditUI();
-    // Closes an open edit window first, so that the window never reaches back into a freed control.
-    ~CEditUI() override;
 
     const wchar_t* GetTypeName() const override { return L"Edit"; }
-    void* AsInterface(const wchar_t* name) override;
     // A tab stop that wants the set-cursor event while enabled.
     UINT GetInputFlags() override;
-    // The open edit window, or NULL while not editing.
-    HWND GetHostedWindow() override;
     // Also replaces the text of an open edit window.
     void SetText(const CWideString& text) override;
-    // The base operation, then an open edit window follows.
-    void SetRect(const RECT& rect, bool invalidate = true) override;
-    void MoveBy(int dx, int dy, bool invalidate = true) override;
     // Hiding the control (or an ancestor) takes the focus away, which closes an open edit window.
     void SetVisible(bool visible = true) override;
     void SetInheritedVisible(bool visible = true) override;
@@ -70,9 +62,7 @@ private:
     // Opens the edit window; false when it cannot be created.
     bool OpenEditWindow();
     // Moves an open edit window to the text area as it now shows.
-    void FollowLayout();
 
-    CEditWnd* m_window = nullptr;
     int m_maxChar = 255;
     bool m_readOnly = false;
     bool m_passwordMode = false;

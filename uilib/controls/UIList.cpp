@@ -1,6 +1,7 @@
 #include "uilib/controls/UIList.h"
 
 #include "uilib/controls/ListItemStyleAttributes.h"
+#include "uilib/controls/ListOwnerRows.h"
 #include "uilib/controls/UIListBody.h"
 #include "uilib/controls/UIListHeader.h"
 #include "uilib/core/UIParse.h"
@@ -310,14 +311,6 @@ IListItemUI* CListUI::RowAt(int index) const {
     return row != nullptr ? static_cast<IListItemUI*>(row->AsInterface(L"IListItem")) : nullptr;
 }
 
-void CListUI::RenumberRows(int first, int last) {
-    last = (std::min)(last, GetCount() - 1);
-    for (int i = (std::max)(first, 0); i <= last; ++i) {
-        if (IListItemUI* row = RowAt(i))
-            row->SetIndex(i);
-    }
-}
-
 CControlUI* CListUI::GetItemAt(int index) const {
     return m_body->GetItemAt(index);
 }
@@ -359,10 +352,7 @@ bool CListUI::Add(CControlUI* control) {
         NeedUpdate();
         return added;
     }
-    if (auto* row = static_cast<IListItemUI*>(control->AsInterface(L"IListItem"))) {
-        row->SetOwner(this);
-        row->SetIndex(GetCount());
-    }
+    AdoptRow(control, this, GetCount());
     return m_body->Add(control);
 }
 
@@ -377,11 +367,8 @@ bool CListUI::AddAt(CControlUI* control, int index) {
     }
     if (!m_body->AddAt(control, index))
         return false;
-    if (auto* row = static_cast<IListItemUI*>(control->AsInterface(L"IListItem"))) {
-        row->SetOwner(this);
-        row->SetIndex(index);
-    }
-    RenumberRows(index + 1, GetCount() - 1);
+    AdoptRow(control, this, index);
+    RenumberRows(*this, index + 1, GetCount() - 1);
     // The same rows stay selected and expanded.
     if (m_currentSelection >= index)
         ++m_currentSelection;
@@ -408,18 +395,13 @@ bool CListUI::RemoveAt(int index, bool keep) {
 bool CListUI::RemoveRowAt(int index, bool keep) {
     if (!m_body->RemoveAt(index, keep))
         return false;
-    RenumberRows(index, GetCount() - 1);
+    RenumberRows(*this, index, GetCount() - 1);
     // An index that pointed at the removed row must not name its successor.
     if (m_expandedIndex == index)
         m_expandedIndex = -1;
     else if (m_expandedIndex > index)
         --m_expandedIndex;
-    if (index == m_currentSelection && m_currentSelection >= 0) {
-        m_currentSelection = -1;
-        SelectItem(FindSelectable(index, false), false, true);
-    } else if (index < m_currentSelection) {
-        --m_currentSelection;
-    }
+    FollowRemovedRow(*this, *this, m_currentSelection, index);
     return true;
 }
 
@@ -458,7 +440,7 @@ bool CListUI::MoveItems(CControlUI* first, int count, int newIndex) {
     IListItemUI* expanded = m_expandedIndex >= 0 ? RowAt(m_expandedIndex) : nullptr;
     if (!m_body->MoveItems(first, count, newIndex))
         return false;
-    RenumberRows((std::min)(old, newIndex), (std::max)(old, newIndex) + count);
+    RenumberRows(*this, (std::min)(old, newIndex), (std::max)(old, newIndex) + count);
     if (selected != nullptr)
         m_currentSelection = selected->GetIndex();
     if (expanded != nullptr)

@@ -97,8 +97,6 @@ private:
     // The row routing: a header answers "ListHeader", a header item's type name contains "ListHeaderItem".
     bool IsHeader(CControlUI* control) const;
     bool IsHeaderItem(CControlUI* control) const;
-    // Gives every row from first to last (clamped to the rows) its position as index.
-    void RenumberRows(int first, int last);
     bool RemoveRowAt(int index, bool keep);
     bool SelectFrom(int index, bool forward);
     // The row's IListItemUI, or NULL when there is no such row or it is no list row.
