@@ -235,6 +235,9 @@ TEST_F(MessageBoxTest, notice_titles_get_a_scrolling_rich_edit_that_cannot_be_ed
             if (step++ == 0) {
                 before = bar.GetScrollPos();
                 textBefore = edit->GetText().GetData();
+                // The box opens without taking the focus, and the wheel goes to the window that has it: give the
+                // box the focus as a user's click would, so the test does not depend on what other windows do.
+                ::SetFocus(box.GetWindowHandle());
                 edit->SetFocus();
                 box.SendMessage(WM_CHAR, L'x', 1);
                 box.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
