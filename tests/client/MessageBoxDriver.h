@@ -16,20 +16,20 @@
 // What a driven box answers when its test gave up on it.
 constexpr int kGaveUp = 99;
 
+// Remembers the first window of class CMessageBoxExWnd; a stdcall callback, as 32-bit Windows requires.
+inline BOOL CALLBACK RememberBoxWindow(HWND window, LPARAM data) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    if (std::wstring(name) != L"CMessageBoxExWnd")
+        return TRUE;
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+}
+
 // The window of this thread's message box, or NULL.
 inline HWND FindBoxWindow() {
     HWND found = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (std::wstring(name) != L"CMessageBoxExWnd")
-                return TRUE;
-            *reinterpret_cast<HWND*>(data) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(::GetCurrentThreadId(), RememberBoxWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
