@@ -130,6 +130,7 @@ class ApiHandler(_Handler):
                 "raw_form": [[n.decode("latin-1"), v.decode("latin-1")] for n, v in form.raw_fields],
                 "signature_valid": form.signature_valid() if self.command == "POST" else None,
                 "encoding_canonical": form.encoding_canonical() if self.command == "POST" else None,
+                "names_ascending": form.names_ascending() if self.command == "POST" else None,
                 "reply": None,
             }
         )

@@ -85,6 +85,12 @@ class Form:
         expected = hashlib.md5(b"&".join(parts) + SIGNING_KEY).hexdigest().encode("ascii")
         return signs[0] == expected
 
+    def names_ascending(self):
+        """True when the names before "sign" come in ascending byte order, as every endpoint emits them. The
+        signature is checked in the received order, so only this shows a client that sends them in another."""
+        names = [n for n, _ in self.raw_fields if n != b"sign"]
+        return all(a < b for a, b in zip(names, names[1:]))
+
     def encoding_canonical(self):
         """True when every value is encoded exactly as the client's encoder would encode it."""
         for name, value in self.raw_fields:

@@ -140,25 +140,6 @@ std::string RsaDecryptHex(const std::string& hex) {
     return plain;
 }
 
-bool RsaDecryptHexStrict(const std::string& hex, std::string* plain) {
-    plain->clear();
-    EVP_PKEY* key = PrivateKey();
-    if (key == nullptr || hex.empty() || hex.size() % kBlockHexChars != 0)
-        return false;
-    for (const char c : hex) {
-        if (!IsHexDigit(c))
-            return false;
-    }
-    const std::vector<unsigned char> bytes = HexToBytes(hex);
-    for (size_t block = 0; block < bytes.size() / kBlockBytes; ++block) {
-        if (!DecryptBlock(key, bytes.data() + block * kBlockBytes, plain)) {
-            plain->clear();
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string AesEncryptToBase64(const std::string& plain) {
     if (plain.empty())
         return plain;

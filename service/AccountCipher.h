@@ -15,9 +15,6 @@ std::string RsaEncryptHex(const std::string& plain);
 // characters comes back unchanged (values saved in plain text), and a block that does not decrypt adds nothing.
 std::string RsaDecryptHex(const std::string& hex);
 
-// Decrypts a reply's data: true only when hex is whole blocks of hex digits that all decrypt.
-[[nodiscard]] bool RsaDecryptHexStrict(const std::string& hex, std::string* plain);
-
 // AES-128-ECB with PKCS#7 padding under the built-in key, then Base64; "" for "" or when the key is refused.
 std::string AesEncryptToBase64(const std::string& plain);
 

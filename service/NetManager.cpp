@@ -12,33 +12,67 @@
 #include <ctime>
 #include <deque>
 
+// Each request writes its log lines under its own line numbers, so a line tells which request it came from.
+struct ApiEndpoint {
+    const char* path;
+    int retryLine;   // the transfer text of a first attempt that failed, before the resend
+    int failureLine; // the failure text (and, for a reply that is not JSON, the transfer text)
+};
+
 namespace {
 
-// A body that is not JSON becomes the error text the user sees and a log line: an error page is worth showing,
-// a runaway body is cut.
-constexpr size_t kMaxShownBodyBytes = 2048;
+constexpr ApiEndpoint kIndex{"/Speed/Index/index", 306, 355};
+constexpr ApiEndpoint kCheckVersion{"/Speed/Config/checkVersion", 393, 426};
+constexpr ApiEndpoint kGetConfig{"/Speed/Config/getConfig", 463, 618};
+constexpr ApiEndpoint kRegister{"/Speed/User/register", 669, 728};
+constexpr ApiEndpoint kLogin{"/Speed/User/login", 778, 837};
+constexpr ApiEndpoint kGetUser{"/Speed/User/getUser", 881, 930};
+constexpr ApiEndpoint kSetPassword{"/Speed/User/setPassword", 980, 1018};
+constexpr ApiEndpoint kGetServerTime{"/Speed/User/getServerTime", 1062, 1111};
+constexpr ApiEndpoint kExtendToken{"/Speed/User/extendToken", 1155, 1192};
+constexpr ApiEndpoint kPayCard{"/Speed/Recharge/payCard", 1242, 1279};
+constexpr ApiEndpoint kGetLines{"/Speed/Server/getLines", 1337, 1404};
+constexpr ApiEndpoint kGetLineInfo{"/Speed/Server/getLineInfo", 1463, 1516};
+constexpr ApiEndpoint kSuccessUp{"/Speed/Server/successUp", 1576, 1618};
+constexpr ApiEndpoint kEndUp{"/Speed/Server/endUp", 1691, 1727};
+constexpr ApiEndpoint kSignMd5Log{"/Speed/Server/signMd5Log", 1774, 1805};
+constexpr ApiEndpoint kPingLink{"/Speed/Server/pingLink", 1927, 1974};
+constexpr ApiEndpoint kErrorLog{"/Speed/Server/errorLog", 2046, 2082};
 
-std::wstring TransferErrorText(const std::string& transferText) {
-    // An empty body, or one that starts with bytes no text can show, still has to tell the user something.
-    const std::wstring text = Utf8ToWide(transferText.substr(0, kMaxShownBodyBytes));
-    return text.empty() ? std::wstring(L"接口访问失败") : text;
+// The host probe's lines besides its retry and transfer-text lines.
+constexpr int kIndexRefusedLine = 340;
+constexpr int kIndexParseErrorLine = 346;
+constexpr int kIndexNotJsonLine = 352;
+// The configuration's core-info file lines, for the ACL pair (0) and the route pair (1).
+constexpr int kCoreFileMismatchLines[] = {538, 579};
+constexpr int kCoreFileDownloadFailedLines[] = {545, 586};
+constexpr int kCoreFileNotReturnedLines[] = {552, 593};
+constexpr int kSignMd5LogRefusedLine = 1796;
+constexpr int kPingRefusedLine = 1957;
+constexpr int kPingLostLine = 1981;
+
+// What the user is told instead of a text the service did not give: a refusal without a message, a reply that
+// is not JSON (an error page, a runaway body). The raw text goes to the log.
+constexpr wchar_t kServiceFailedText[] = L"接口访问失败";
+// The transfer itself failed (no connection, a time-out, a TLS failure): libcurl's English description goes to
+// the log only.
+constexpr wchar_t kNetworkFailedText[] = L"网络连接失败，请检查网络后重试";
+constexpr wchar_t kParseErrorText[] = L"数据解析异常";
+
+void LogAt(int line, const std::wstring& text) {
+    ProgramLogRaw(VLOG_SOURCE_FILE, line, text.c_str());
 }
 
-void LogTransferText(const std::string& transferText) {
-    VLOG_RAW(Utf8ToWide(transferText.substr(0, kMaxShownBodyBytes)).c_str());
-}
-
-// The failure text of a request that did not succeed; *code receives the reply's code when it was read.
-std::wstring StandardErrorText(const DecodedReply& reply, const std::string& transferText, int* code) {
-    if (reply.codeRead)
-        *code = reply.code;
+// The failure text the service and the transport gave: the refusal's message, "数据解析异常", or the transfer
+// text (the body as received, or libcurl's description of the failure).
+std::wstring RawFailureText(const DecodedReply& reply, const std::string& transferText) {
     switch (reply.kind) {
     case ReplyKind::NotJson:
-        return TransferErrorText(transferText);
+        return Utf8ToWide(transferText);
     case ReplyKind::Refused:
         return Utf8ToWide(reply.message);
     default:
-        return L"数据解析异常";
+        return kParseErrorText;
     }
 }
 
@@ -100,10 +134,11 @@ bool DecodeLines(const Json::Value& root, std::deque<LineItem>* out) {
     if (!DecryptPayload(root, &payload))
         return false;
     const Json::Value& list = payload["line_list"];
-    if (list.isNull())
-        return true;
-    if (!list.isArray())
+    // A text, a number or true/false there is an empty list; an object in its place cannot be read as one.
+    if (list.isObject() && list.size() > 0)
         return false;
+    if (!list.isArray())
+        return true;
     for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
         const Json::Value& entry = list[i];
         LineItem item;
@@ -153,7 +188,8 @@ std::string NetManager::GetTimestamp() const {
     return Decimal(static_cast<long long>(std::time(nullptr)));
 }
 
-NetManager::Exchange NetManager::Run(const char* path, const std::vector<FormParam>& params, const char* givenHost) {
+NetManager::Exchange NetManager::Run(const ApiEndpoint& endpoint, const std::vector<FormParam>& params,
+                                     const char* givenHost) {
     const SignedForm form = BuildSignedForm(params);
     const std::string headers = data_.BuildRequestHeaders();
     std::string base;
@@ -170,49 +206,70 @@ NetManager::Exchange NetManager::Run(const char* path, const std::vector<FormPar
     client.Init();
     client.SetTimeouts(transferTimeoutSeconds_, transferTimeoutSeconds_);
     client.SetPostData(form.body.c_str());
-    const int status = client.Request(base + path, HttpClient::kPost, &exchange.transferText, headers.c_str(), L"");
+    const int status =
+        client.Request(base + endpoint.path, HttpClient::kPost, &exchange.transferText, headers.c_str(), L"");
+    bool answered = true;
     if (status < 200 || status > 300 || exchange.transferText.empty()) {
         clock_.SleepMs(kResendDelayMs);
-        LogTransferText(exchange.transferText);
-        // The probe of a host has no chosen hosts yet to fall back on: its resend goes to the backup host itself.
-        const std::string backup = givenHost != nullptr ? ApiHostUrl(kBackupHostIndex) : data_.GetBackupBaseUrl();
-        client.SetPostData(form.body.c_str());
-        client.Request(backup + path, HttpClient::kPost, &exchange.transferText, headers.c_str(), L"");
-        exchange.resent = true;
+        LogAt(endpoint.retryLine, Utf8ToWide(exchange.transferText));
+        const std::string backup = data_.GetBackupBaseUrl();
+        if (backup.empty()) {
+            // A host probe runs before any host is chosen, so there is no backup host yet and the probe of this
+            // host fails. The path alone is not sent: libcurl could read its first part as a host name.
+            answered = false;
+        } else {
+            client.SetPostData(form.body.c_str());
+            client.Request(backup + endpoint.path, HttpClient::kPost, &exchange.transferText, headers.c_str(), L"");
+        }
     }
+    exchange.transferred = answered && client.LastTransferCompleted();
     client.Cleanup();
-    exchange.reply = DecodeReply(exchange.transferText);
+    if (answered)
+        exchange.reply = DecodeReply(exchange.transferText);
     return exchange;
 }
 
+std::wstring NetManager::UserFailureText(const Exchange& exchange) {
+    const DecodedReply& reply = exchange.reply;
+    if (reply.kind == ReplyKind::NotJson)
+        return exchange.transferred ? kServiceFailedText : kNetworkFailedText;
+    const std::wstring text = RawFailureText(reply, exchange.transferText);
+    return text.empty() ? std::wstring(kServiceFailedText) : text;
+}
+
+void NetManager::LogFailure(int line, const std::wstring& text, const Exchange& exchange) {
+    LogAt(line, text);
+    if (exchange.reply.kind == ReplyKind::NotJson)
+        LogAt(line, Utf8ToWide(exchange.transferText));
+}
+
 template <typename Accept>
-bool NetManager::RunStandard(const char* path, const std::vector<FormParam>& params, int* code, std::wstring* error,
-                             Accept accept) {
-    const Exchange exchange = Run(path, params);
-    if (exchange.reply.kind == ReplyKind::Success && accept(exchange.reply.root)) {
+bool NetManager::RunStandard(const ApiEndpoint& endpoint, const std::vector<FormParam>& params, int* code,
+                             std::wstring* error, Accept accept) {
+    const Exchange exchange = Run(endpoint, params);
+    if (exchange.reply.codeRead)
         *code = exchange.reply.code;
+    if (exchange.reply.kind == ReplyKind::Success && accept(exchange.reply.root))
         return true;
-    }
-    *error = StandardErrorText(exchange.reply, exchange.transferText, code);
-    VLOG_RAW(error->c_str());
+    *error = UserFailureText(exchange);
+    LogFailure(endpoint.failureLine, *error, exchange);
     return false;
 }
 
-bool NetManager::Index(const char* host, bool* backupAnswered) {
-    const Exchange exchange = Run("/Speed/Index/index", {Timestamp()}, host != nullptr ? host : "");
-    Json::Value payload;
-    if (exchange.reply.kind == ReplyKind::Success && DecryptPayload(exchange.reply.root, &payload)) {
-        if (backupAnswered != nullptr)
-            *backupAnswered = exchange.resent;
+bool NetManager::Index(const char* host) {
+    const Exchange exchange = Run(kIndex, {Timestamp()}, host != nullptr ? host : "");
+    const DecodedReply& reply = exchange.reply;
+    std::string data;
+    // Any success answers the probe; nothing of its payload is read, but "data" must still be a readable value.
+    if (reply.kind == ReplyKind::Success && DecryptDataText(reply.root, &data))
         return true;
-    }
-    if (exchange.reply.kind == ReplyKind::Refused)
-        VLOG_RAW(Utf8ToWide(exchange.reply.message).c_str());
-    else if (exchange.reply.kind == ReplyKind::NotJson)
-        VLOG_RAW(L"接口访问失败");
+    if (reply.kind == ReplyKind::Refused)
+        LogAt(kIndexRefusedLine, Utf8ToWide(reply.message));
+    else if (reply.kind == ReplyKind::NotJson)
+        LogAt(kIndexNotJsonLine, L"接口访问失败");
     else
-        VLOG_RAW(L"解析异常");
-    LogTransferText(exchange.transferText);
+        LogAt(kIndexParseErrorLine, L"解析异常");
+    LogAt(kIndex.failureLine, Utf8ToWide(exchange.transferText));
     return false;
 }
 
@@ -221,31 +278,30 @@ int NetManager::ProbeApiHosts(int firstIndex) {
     for (int attempt = 0; attempt < kApiHostCount; ++attempt, ++index) {
         if (index < 1 || index > kApiHostCount)
             index = 1;
-        bool backupAnswered = false;
-        if (Index(ApiHostUrl(index), &backupAnswered))
-            return backupAnswered ? kBackupHostIndex : index;
+        if (Index(ApiHostUrl(index)))
+            return index;
     }
     return 0;
 }
 
 bool NetManager::CheckVersion(int* code, std::string* offer) {
-    const Exchange exchange = Run("/Speed/Config/checkVersion", {Timestamp()});
+    const Exchange exchange = Run(kCheckVersion, {Timestamp()});
     if (exchange.reply.codeRead)
         *code = exchange.reply.code;
     if (exchange.reply.kind == ReplyKind::Success && DecryptDataText(exchange.reply.root, offer))
         return true;
     offer->clear();
-    LogTransferText(exchange.transferText);
+    LogAt(kCheckVersion.failureLine, Utf8ToWide(exchange.transferText));
     return false;
 }
 
 bool NetManager::GetConfig() {
-    const Exchange exchange = Run("/Speed/Config/getConfig", {Timestamp()});
+    const Exchange exchange = Run(kGetConfig, {Timestamp()});
     ConfigPayload config;
     if (exchange.reply.kind != ReplyKind::Success || !DecodeConfig(exchange.reply.root, &config)) {
         // A refusal without a message is the one failure that leaves no trace.
         if (exchange.reply.kind != ReplyKind::Refused || !exchange.reply.message.empty())
-            LogTransferText(exchange.transferText);
+            LogAt(kGetConfig.failureLine, Utf8ToWide(exchange.transferText));
         return false;
     }
     data_.SetPingInterval(config.pingInterval);
@@ -267,7 +323,8 @@ void NetManager::CheckCoreFile(int pair, const std::string& url, const std::stri
     const std::wstring md5Text = Utf8ToWide(md5);
     // The file is named by its MD5: anything but 32 hex digits could name a path outside the folder.
     if (url.empty() || !IsMd5Text(md5)) {
-        VLOG(kCoreFileNotReturned[pair], urlText.c_str(), md5Text.c_str());
+        ProgramLog(VLOG_SOURCE_FILE, kCoreFileNotReturnedLines[pair], kCoreFileNotReturned[pair], urlText.c_str(),
+                   md5Text.c_str());
         return;
     }
     const std::wstring file = CoreFileFolder() + L"\\" + md5Text;
@@ -278,29 +335,35 @@ void NetManager::CheckCoreFile(int pair, const std::string& url, const std::stri
     }
     ::DeleteFileW(file.c_str());
     if (!DownloadToFile(url.c_str(), file.c_str(), true)) {
-        VLOG(kCoreFileDownloadFailed[pair], urlText.c_str(), md5Text.c_str());
+        ProgramLog(VLOG_SOURCE_FILE, kCoreFileDownloadFailedLines[pair], kCoreFileDownloadFailed[pair], urlText.c_str(),
+                   md5Text.c_str());
         return;
     }
     if (md5Of.GetFileMd5(file) == md5) {
         *path = file;
         return;
     }
-    VLOG(kCoreFileMismatch[pair], urlText.c_str(), md5Text.c_str());
+    ProgramLog(VLOG_SOURCE_FILE, kCoreFileMismatchLines[pair], kCoreFileMismatch[pair], urlText.c_str(),
+               md5Text.c_str());
     ::DeleteFileW(file.c_str());
 }
 
-bool NetManager::SignIn(const char* path, int* code, std::wstring* error, const std::string& userName,
+bool NetManager::SignIn(const ApiEndpoint& endpoint, int* code, std::wstring* error, const std::string& userName,
                         const std::string& password) {
     std::string token;
-    const bool signedIn = RunStandard(path, {{"password", password}, Timestamp(), {"username", userName}}, code, error,
-                                      [&token](const Json::Value& root) {
+    const bool signedIn = RunStandard(endpoint, {{"password", password}, Timestamp(), {"username", userName}}, code,
+                                      error, [&](const Json::Value& root) {
                                           Json::Value payload;
-                                          return DecryptPayload(root, &payload) && ReadText(payload, "token", &token);
+                                          if (!DecryptPayload(root, &payload))
+                                              return false;
+                                          // The account is saved before the token is read: a token that cannot
+                                          // be read still leaves the name and password for the next sign-in.
+                                          data_.SaveUserName(Utf8ToWide(userName).c_str());
+                                          data_.SavePassword(Utf8ToWide(password).c_str());
+                                          return ReadText(payload, "token", &token);
                                       });
     if (!signedIn)
         return false;
-    data_.SaveUserName(Utf8ToWide(userName).c_str());
-    data_.SavePassword(Utf8ToWide(password).c_str());
     data_.SetToken(token);
     const std::wstring machineKey = CDataManager::ComputeMachineKey();
     data_.SetMachineKey(WideToUtf8(machineKey));
@@ -309,31 +372,29 @@ bool NetManager::SignIn(const char* path, int* code, std::wstring* error, const 
 }
 
 bool NetManager::Register(int* code, std::wstring* error, const std::string& userName, const std::string& password) {
-    return SignIn("/Speed/User/register", code, error, userName, password);
+    return SignIn(kRegister, code, error, userName, password);
 }
 
 bool NetManager::Login(int* code, std::wstring* error, const std::string& userName, const std::string& password) {
-    return SignIn("/Speed/User/login", code, error, userName, password);
+    return SignIn(kLogin, code, error, userName, password);
 }
 
 bool NetManager::GetUser(int* code, std::wstring* error) {
     int userId = 0;
     std::string userName, nickname;
-    if (!RunStandard("/Speed/User/getUser", {{"token", data_.GetToken()}, Timestamp()}, code, error,
-                     [&](const Json::Value& root) {
-                         Json::Value payload;
-                         return DecryptPayload(root, &payload) && ReadDecimal(payload, "user_id", &userId) &&
-                                ReadText(payload, "username", &userName) && ReadText(payload, "nickname", &nickname);
-                     }))
+    if (!RunStandard(kGetUser, {{"token", data_.GetToken()}, Timestamp()}, code, error, [&](const Json::Value& root) {
+            Json::Value payload;
+            return DecryptPayload(root, &payload) && ReadDecimal(payload, "user_id", &userId) &&
+                   ReadText(payload, "username", &userName) && ReadText(payload, "nickname", &nickname);
+        }))
         return false;
     data_.SetUserInfo(userId, Utf8ToWide(userName), Utf8ToWide(nickname));
     return true;
 }
 
 bool NetManager::SetPassword(int* code, std::wstring* error, const std::wstring& newPassword) {
-    if (!RunStandard("/Speed/User/setPassword",
-                     {{"password", WideToUtf8(newPassword)}, {"token", data_.GetToken()}, Timestamp()}, code, error,
-                     [](const Json::Value&) { return true; }))
+    if (!RunStandard(kSetPassword, {{"password", WideToUtf8(newPassword)}, {"token", data_.GetToken()}, Timestamp()},
+                     code, error, [](const Json::Value&) { return true; }))
         return false;
     data_.SavePassword(newPassword.c_str());
     return true;
@@ -342,7 +403,7 @@ bool NetManager::SetPassword(int* code, std::wstring* error, const std::wstring&
 bool NetManager::GetServerTime(int* code, std::wstring* error) {
     long remaining = 0;
     long expiry = 0;
-    if (!RunStandard("/Speed/User/getServerTime", {{"token", data_.GetToken()}, Timestamp()}, code, error,
+    if (!RunStandard(kGetServerTime, {{"token", data_.GetToken()}, Timestamp()}, code, error,
                      [&](const Json::Value& root) {
                          Json::Value payload;
                          return DecryptPayload(root, &payload) && ReadDecimal(payload, "lefttime_stamp", &remaining) &&
@@ -354,23 +415,21 @@ bool NetManager::GetServerTime(int* code, std::wstring* error) {
 }
 
 bool NetManager::ExtendToken(int* code, std::wstring* error) {
-    return RunStandard("/Speed/User/extendToken", {{"token", data_.GetToken()}, Timestamp()}, code, error,
+    return RunStandard(kExtendToken, {{"token", data_.GetToken()}, Timestamp()}, code, error,
                        [](const Json::Value&) { return true; });
 }
 
 bool NetManager::PayCard(int* code, std::wstring* error, const std::wstring& cardCode) {
-    return RunStandard("/Speed/Recharge/payCard",
-                       {{"card_code", WideToUtf8(cardCode)}, {"token", data_.GetToken()}, Timestamp()}, code, error,
-                       [](const Json::Value&) { return true; });
+    return RunStandard(kPayCard, {{"card_code", WideToUtf8(cardCode)}, {"token", data_.GetToken()}, Timestamp()}, code,
+                       error, [](const Json::Value&) { return true; });
 }
 
 bool NetManager::GetLines(int* code, std::wstring* error) {
     ServerConfig config;
     const int serverId = data_.GetServerConfig(&config) ? config.serverId : 0;
     std::deque<LineItem> lines;
-    if (!RunStandard("/Speed/Server/getLines",
-                     {{"server_id", Decimal(serverId)}, {"token", data_.GetToken()}, Timestamp()}, code, error,
-                     [&lines](const Json::Value& root) { return DecodeLines(root, &lines); }))
+    if (!RunStandard(kGetLines, {{"server_id", Decimal(serverId)}, {"token", data_.GetToken()}, Timestamp()}, code,
+                     error, [&lines](const Json::Value& root) { return DecodeLines(root, &lines); }))
         return false;
     data_.SetLineList(std::move(lines));
     return true;
@@ -378,7 +437,7 @@ bool NetManager::GetLines(int* code, std::wstring* error) {
 
 bool NetManager::GetLineInfo(int* code, std::wstring* error, const int& lineId, const int& mode, LineInfo* out) {
     LineInfo info;
-    if (!RunStandard("/Speed/Server/getLineInfo",
+    if (!RunStandard(kGetLineInfo,
                      {{"line_id", Decimal(lineId)}, {"mode", Decimal(mode)}, {"token", data_.GetToken()}, Timestamp()},
                      code, error, [&info](const Json::Value& root) { return DecodeLineInfo(root, &info); }))
         return false;
@@ -389,22 +448,27 @@ bool NetManager::GetLineInfo(int* code, std::wstring* error, const int& lineId, 
 
 void NetManager::SuccessUp(const int& lineId) {
     data_.GetClientUuid(); // builds the fingerprint when no request has done so yet
-    int code = 0;
-    std::wstring error;
-    (void)RunStandard("/Speed/Server/successUp",
-                      {{"clinet_info", data_.GetDeviceFingerprint()},
-                       {"line_id", Decimal(lineId)},
-                       {"token", data_.GetToken()},
-                       Timestamp()},
-                      &code, &error, [](const Json::Value&) { return true; });
+    const Exchange exchange = Run(kSuccessUp, {{"clinet_info", data_.GetDeviceFingerprint()},
+                                               {"line_id", Decimal(lineId)},
+                                               {"token", data_.GetToken()},
+                                               Timestamp()});
+    // Nobody is shown this text: the log keeps what the service or the transport said, and a refusal without a
+    // message leaves no line.
+    if (exchange.reply.kind != ReplyKind::Success) {
+        const std::wstring error = RawFailureText(exchange.reply, exchange.transferText);
+        if (!error.empty())
+            LogAt(kSuccessUp.failureLine, error);
+    }
     // The first heartbeat starts the watch on the service's silence as soon as the acceleration runs.
-    (void)PingLink(&code, &error);
+    int code = 0;
+    std::wstring pingError;
+    (void)PingLink(&code, &pingError);
 }
 
 bool NetManager::EndUp(const int& lineId, const int& /*reason*/, const int& speedTimes, const int& netflow) {
     int code = 0;
     std::wstring error;
-    return RunStandard("/Speed/Server/endUp",
+    return RunStandard(kEndUp,
                        {{"line_id", Decimal(lineId)},
                         {"netflow", Decimal(netflow)},
                         {"speed_times", Decimal(speedTimes)},
@@ -415,7 +479,7 @@ bool NetManager::EndUp(const int& lineId, const int& /*reason*/, const int& spee
 
 bool NetManager::SignMd5Log(const std::string& processList, int* code, std::wstring* error) {
     const Exchange exchange = Run(
-        "/Speed/Server/signMd5Log",
+        kSignMd5Log,
         {{"process_list", Base64EncodeString(processList.data(), static_cast<int>(processList.size()))}, Timestamp()});
     if (exchange.reply.codeRead)
         *code = exchange.reply.code;
@@ -423,11 +487,12 @@ bool NetManager::SignMd5Log(const std::string& processList, int* code, std::wstr
         return true;
     if (exchange.reply.kind == ReplyKind::Refused) {
         *error = Utf8ToWide(exchange.reply.message);
-        VLOG(L"[%d][%s]", exchange.reply.code, error->c_str());
+        ProgramLog(VLOG_SOURCE_FILE, kSignMd5LogRefusedLine, L"[%d][%s]", exchange.reply.code, error->c_str());
         return false;
     }
-    *error = TransferErrorText(exchange.transferText);
-    VLOG_RAW(error->c_str());
+    // The report's caller only logs: a reply that cannot be read is kept as it came, whatever its kind.
+    *error = Utf8ToWide(exchange.transferText);
+    LogAt(kSignMd5Log.failureLine, *error);
     return false;
 }
 
@@ -439,17 +504,17 @@ bool NetManager::PingLink(int* code, std::wstring* error) {
     const int64_t netflow = data_.GetTrafficKB(&first, &second);
     const int64_t start = data_.GetAccelStartTime();
     const long long elapsed = start == 0 ? 0 : static_cast<long long>(std::time(nullptr)) - start;
-    const Exchange exchange = Run("/Speed/Server/pingLink", {{"account", line.userName},
-                                                             {"dedicated_id", Decimal(line.dedicatedId)},
-                                                             {"entrance_id", Decimal(line.entranceId)},
-                                                             {"export_id", Decimal(line.exportId)},
-                                                             {"line_id", Decimal(data_.GetAccelLine())},
-                                                             {"line_port", Decimal(line.port)},
-                                                             {"mode", Decimal(data_.GetAccelMode())},
-                                                             {"netflow", Decimal(netflow)},
-                                                             {"speed_times", Decimal(elapsed)},
-                                                             {"token", data_.GetToken()},
-                                                             Timestamp()});
+    const Exchange exchange = Run(kPingLink, {{"account", line.userName},
+                                              {"dedicated_id", Decimal(line.dedicatedId)},
+                                              {"entrance_id", Decimal(line.entranceId)},
+                                              {"export_id", Decimal(line.exportId)},
+                                              {"line_id", Decimal(data_.GetAccelLine())},
+                                              {"line_port", Decimal(line.port)},
+                                              {"mode", Decimal(data_.GetAccelMode())},
+                                              {"netflow", Decimal(netflow)},
+                                              {"speed_times", Decimal(elapsed)},
+                                              {"token", data_.GetToken()},
+                                              Timestamp()});
     const DecodedReply& reply = exchange.reply;
     if (reply.codeRead) {
         // Any readable answer, a refusal too, shows the service is there.
@@ -461,27 +526,27 @@ bool NetManager::PingLink(int* code, std::wstring* error) {
         }
         if (reply.kind == ReplyKind::Refused) {
             *code = reply.code;
-            *error = Utf8ToWide(reply.message);
-            VLOG_RAW(error->c_str());
+            *error = UserFailureText(exchange);
+            LogAt(kPingRefusedLine, *error);
             return false;
         }
     }
-    *error = reply.kind == ReplyKind::NotJson ? TransferErrorText(exchange.transferText) : L"数据解析异常";
+    *error = UserFailureText(exchange);
     if (++pingFailures_ <= kToleratedPingFailures) {
-        VLOG_RAW(error->c_str());
+        LogFailure(kPingLink.failureLine, *error, exchange);
         *code = API_CODE_SUCCESS;
         return true;
     }
     *code = 0;
     *error = L"与服务器断开连接";
-    VLOG_RAW(error->c_str());
+    LogAt(kPingLostLine, *error);
     return false;
 }
 
 bool NetManager::ErrorLog(const AccError& error) {
     int code = 0;
     std::wstring text;
-    return RunStandard("/Speed/Server/errorLog",
+    return RunStandard(kErrorLog,
                        {{"error_code", Decimal(error.code)},
                         {"error_msg", WideToUtf8(error.message)},
                         {"error_type", Decimal(error.type)},

@@ -21,6 +21,9 @@
 // Receives the service's clock (seconds since 1970, UTC) from the configuration request, on its thread.
 using ServerTimeSink = void (*)(const int* serverTime);
 
+// An endpoint's path and the log lines its requests write.
+struct ApiEndpoint;
+
 class NetManager {
 public:
     static constexpr DWORD kResendDelayMs = 3000;
@@ -40,9 +43,9 @@ public:
     // The current time in seconds since 1970 as decimal text: the "ts" of every request.
     std::string GetTimestamp() const;
 
-    // Probes host (a base URL). True when the host, or after its failure the backup host, answered with
-    // success; *backupAnswered tells which.
-    [[nodiscard]] bool Index(const char* host, bool* backupAnswered = nullptr);
+    // Probes host (a base URL): true when it answered with success. A probe made before any host was chosen has
+    // no backup host to resend to, so a host that fails its first attempt fails the probe.
+    [[nodiscard]] bool Index(const char* host);
     // Probes the API hosts from host firstIndex on (out of range: 1), each at most once, wrapping around; the
     // index of the host that answered, or 0 when none did.
     int ProbeApiHosts(int firstIndex);
@@ -80,19 +83,24 @@ public:
 private:
     struct Exchange {
         std::string transferText; // the body, or libcurl's description of the failure
+        bool transferred = false; // the last attempt's transfer ran to its end (the service sent something)
         DecodedReply reply;
-        bool resent = false; // the reply came from the backup host
     };
 
     FormParam Timestamp() const { return {"ts", GetTimestamp(), true}; }
     // One request: givenHost names the host to ask first; null waits for the chosen host.
-    Exchange Run(const char* path, const std::vector<FormParam>& params, const char* givenHost = nullptr);
+    Exchange Run(const ApiEndpoint& endpoint, const std::vector<FormParam>& params, const char* givenHost = nullptr);
     // Runs the request; true when it succeeded and accept took its reply. Failures fill *code and *error in
     // the common way and are logged.
     template <typename Accept>
-    bool RunStandard(const char* path, const std::vector<FormParam>& params, int* code, std::wstring* error,
+    bool RunStandard(const ApiEndpoint& endpoint, const std::vector<FormParam>& params, int* code, std::wstring* error,
                      Accept accept);
-    bool SignIn(const char* path, int* code, std::wstring* error, const std::string& userName,
+    // The failure text for the user: the service's message, or a short Chinese text where the service gave none
+    // or the transport failed (the raw text goes to the log instead).
+    static std::wstring UserFailureText(const Exchange& exchange);
+    // Logs the failure text and, for a reply that is not JSON, the transfer text as it came.
+    static void LogFailure(int line, const std::wstring& text, const Exchange& exchange);
+    bool SignIn(const ApiEndpoint& endpoint, int* code, std::wstring* error, const std::string& userName,
                 const std::string& password);
     void CheckCoreFile(int pair, const std::string& url, const std::string& md5, std::wstring* path);
 

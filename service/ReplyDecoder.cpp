@@ -41,19 +41,18 @@ DecodedReply DecodeReply(const std::string& text) {
     return reply;
 }
 
-bool DecryptPayload(const Json::Value& root, Json::Value* payload) {
-    const Json::Value& data = root["data"];
-    std::string plain;
-    return data.isString() && RsaDecryptHexStrict(data.asString(), &plain) && ParseJson(plain, payload) &&
-           payload->isObject();
-}
-
 bool DecryptDataText(const Json::Value& root, std::string* text) {
     text->clear();
     const Json::Value& data = root["data"];
-    if (data.isNull() || (data.isString() && data.asString().empty()))
-        return true;
-    return data.isString() && RsaDecryptHexStrict(data.asString(), text);
+    if (data.isObject() || data.isArray())
+        return false;
+    *text = RsaDecryptHex(data.asString());
+    return true;
+}
+
+bool DecryptPayload(const Json::Value& root, Json::Value* payload) {
+    std::string plain;
+    return DecryptDataText(root, &plain) && ParseJson(plain, payload) && payload->isObject();
 }
 
 bool ReadDecimal(const Json::Value& object, const char* key, long* out) {

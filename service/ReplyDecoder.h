@@ -27,12 +27,13 @@ struct DecodedReply {
 // Decodes the outer reply.
 DecodedReply DecodeReply(const std::string& text);
 
-// Decrypts "data" of a successful reply and parses it: true only for a JSON object.
-[[nodiscard]] bool DecryptPayload(const Json::Value& root, Json::Value* payload);
-
-// The decrypted "data" of a successful reply as text: "" when "data" is missing or empty; false when it is not
-// a text or does not decrypt.
+// The decrypted "data" of a successful reply, decrypted as the saved account values are: "" for a missing or
+// empty one, a text shorter than 64 characters as it is, and blocks that do not decrypt dropped. False when
+// "data" is an object or an array.
 [[nodiscard]] bool DecryptDataText(const Json::Value& root, std::string* text);
+
+// The decrypted "data" parsed: true only for a JSON object.
+[[nodiscard]] bool DecryptPayload(const Json::Value& root, Json::Value* payload);
 
 // A numeric payload field: decimal text (leading blanks, a sign, digits; 0 when there are none). False when the
 // member is missing or not a string.

@@ -84,6 +84,20 @@ class FrameTest(unittest.TestCase):
         login = service.call("/Speed/User/login", [("password", "pass word"), ("username", name)])
         self.assertEqual(login.code, 10001)
 
+    def test_names_out_of_ascending_order_are_answered_but_flagged(self):
+        cases = [
+            ([("password", "demo123"), ("ts", "1700000000"), ("username", "demo")], True),
+            ([("username", "demo"), ("ts", "1700000000"), ("password", "demo123")], False),
+            ([("password", "demo123"), ("username", "demo"), ("ts", "1700000000")], False),
+            ([("password", "demo123"), ("password", "demo123"), ("ts", "1700000000")], False),
+        ]
+        for params, ascending in cases:
+            with self.subTest(params=params):
+                service.post_raw("/Speed/User/login", signed_body(params))
+                entry = service.log("/Speed/User/login")[-1]
+                self.assertTrue(entry["signature_valid"])
+                self.assertIs(entry["names_ascending"], ascending)
+
     def test_lower_case_escapes_are_accepted_but_flagged_as_not_canonical(self):
         body = signed_body([("password", "demo123"), ("ts", "1700000000"), ("username", "de/mo")])
         self.assertIn("de%2Fmo", body)

@@ -18,9 +18,6 @@ TEST(AccountCipher, rsa_hex_round_trip_and_block_sizes) {
         EXPECT_EQ(hex.size(), c.hexChars) << c.length;
         EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << c.length;
         EXPECT_EQ(RsaDecryptHex(hex), plain) << c.length;
-        std::string strict;
-        EXPECT_TRUE(RsaDecryptHexStrict(hex, &strict)) << c.length;
-        EXPECT_EQ(strict, plain) << c.length;
     }
     EXPECT_EQ(RsaEncryptHex(""), "");
     // A random pad makes every encryption different; each still decrypts.
@@ -43,24 +40,34 @@ TEST(AccountCipher, lenient_decryption_of_saved_values) {
     EXPECT_EQ(RsaDecryptHex(upper + "abc"), "tail");
 }
 
-TEST(AccountCipher, strict_decryption_refuses_anything_but_whole_good_blocks) {
-    const std::string good = RsaEncryptHex("{\"token\":\"t\"}");
-    std::string flipped = good;
-    flipped[10] = flipped[10] == '0' ? '1' : '0';
-    const std::string cases[] = {
-        "",
-        "{\"token\":\"plain text is not ciphertext\"}",
-        good.substr(0, 254),
-        good + "ab",
-        std::string(256, 'z'),
-        good.substr(0, 255) + "g",
-        flipped,
-        good + std::string(256, '0'),
+// A reply's "data" is decrypted as the saved values are; only an object or an array there cannot be read at all.
+TEST(AccountCipher, reply_data_is_decrypted_like_saved_values) {
+    const std::string token = "{\"token\":\"t\"}";
+    const struct {
+        std::string reply;
+        bool readable;
+        std::string text;
+        bool payload; // the text is a JSON object
+    } cases[] = {
+        {"{}", true, "", false},
+        {R"({"data": ""})", true, "", false},
+        {R"({"data": null})", true, "", false},
+        {R"({"data": ")" + RsaEncryptHex(token) + R"("})", true, token, true},
+        {R"({"data": "{\"token\":\"t\"}"})", true, token, true}, // shorter than 64: taken as it is
+        {R"({"data": ")" + std::string(64, '0') + R"("})", true, "", false},
+        {R"({"data": ")" + std::string(256, 'z') + R"("})", true, "", false},
+        {R"({"data": 12345})", true, "12345", false},
+        {R"({"data": {"token": "t"}})", false, "", false},
+        {R"({"data": ["t"]})", false, "", false},
     };
-    for (const std::string& hex : cases) {
-        std::string plain = "unchanged";
-        EXPECT_FALSE(RsaDecryptHexStrict(hex, &plain)) << hex;
-        EXPECT_EQ(plain, "") << hex;
+    for (const auto& c : cases) {
+        Json::Value root;
+        ASSERT_TRUE(ParseJson(c.reply, &root)) << c.reply;
+        std::string text = "unchanged";
+        EXPECT_EQ(DecryptDataText(root, &text), c.readable) << c.reply;
+        EXPECT_EQ(text, c.text) << c.reply;
+        Json::Value payload;
+        EXPECT_EQ(DecryptPayload(root, &payload), c.payload) << c.reply;
     }
 }
 

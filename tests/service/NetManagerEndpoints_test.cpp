@@ -6,6 +6,7 @@
 #include "service/ApiHosts.h"
 #include "tests/service/DevService.h"
 #include "tests/service/TestDoubles.h"
+#include "tests/service/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,8 @@ TEST_F(NetManagerEndpoints, every_endpoint_reports_a_refusal_with_the_service_co
     const struct {
         const char* path;
         Call call;
-        bool reportsText; // false: the operation only says whether it worked
+        bool reportsText;           // false: the operation only says whether it worked
+        bool messageAsSent = false; // the text is only logged: an empty message stays empty
     } cases[] = {
         {"/Speed/User/register",
          [](NetManager& net) {
@@ -182,7 +184,7 @@ TEST_F(NetManagerEndpoints, every_endpoint_reports_a_refusal_with_the_service_co
              out.ok = net.SignMd5Log("a.exe", &out.code, &out.error);
              return out;
          },
-         true},
+         true, true},
         {"/Speed/Config/checkVersion",
          [](NetManager& net) {
              Outcome out{false, -1, L""};
@@ -212,36 +214,60 @@ TEST_F(NetManagerEndpoints, every_endpoint_reports_a_refusal_with_the_service_co
          },
          false},
     };
-    for (const auto& c : cases) {
-        Script(c.path, Reply(R"({"code": 10011, "message": "登录已失效"})"));
-        ServiceClient client;
-        client.data->SetToken("tok");
-        client.data->SetRemainingTime(77);
-        client.data->SetLineList({{9, 1, 0, L"old", L"old"}});
-        const Outcome out = c.call(client.net);
-        EXPECT_FALSE(out.ok) << c.path;
-        if (c.reportsText) {
-            EXPECT_EQ(out.code, 10011) << c.path;
-            EXPECT_EQ(out.error, L"登录已失效") << c.path;
+    // A refusal without a message still tells the user something.
+    const struct {
+        const char* reply;
+        std::wstring error;
+    } refusals[] = {{R"({"code": 10011, "message": "登录已失效"})", L"登录已失效"},
+                    {R"({"code": 10011, "message": ""})", L"接口访问失败"}};
+    for (const auto& refusal : refusals)
+        for (const auto& c : cases) {
+            Script(c.path, Reply(refusal.reply));
+            ServiceClient client;
+            client.data->SetToken("tok");
+            client.data->SetRemainingTime(77);
+            client.data->SetLineList({{9, 1, 0, L"old", L"old"}});
+            const Outcome out = c.call(client.net);
+            EXPECT_FALSE(out.ok) << c.path;
+            if (c.reportsText) {
+                EXPECT_EQ(out.code, 10011) << c.path;
+                EXPECT_EQ(out.error, c.messageAsSent && refusal.error == L"接口访问失败" ? L"" : refusal.error)
+                    << c.path;
+            }
+            EXPECT_EQ(client.data->GetToken(), "tok") << c.path;
+            EXPECT_EQ(client.data->GetUserId(), 0) << c.path;
+            EXPECT_EQ(client.data->GetRemainingTime(), 77) << c.path;
+            EXPECT_EQ(client.data->GetLineList().size(), 1u) << c.path;
+            EXPECT_EQ(client.data->GetPingInterval(), 300) << c.path;
+            EXPECT_EQ(client.data.SavedAccount(), L"||") << c.path;
         }
-        EXPECT_EQ(client.data->GetToken(), "tok") << c.path;
-        EXPECT_EQ(client.data->GetUserId(), 0) << c.path;
-        EXPECT_EQ(client.data->GetRemainingTime(), 77) << c.path;
-        EXPECT_EQ(client.data->GetLineList().size(), 1u) << c.path;
-        EXPECT_EQ(client.data->GetPingInterval(), 300) << c.path;
-        EXPECT_EQ(client.data.SavedAccount(), L"||") << c.path;
-    }
 }
 
-TEST_F(NetManagerEndpoints, sign_in_without_a_token_stores_the_empty_token_and_forgets_the_saved_one) {
-    ServiceClient client;
-    client.data->SaveEncryptedValue(L"old-token", CDataManager::ComputeMachineKey());
-    Script("/Speed/User/login", Reply(R"({"payload": {"other": "1"}})"));
-    int code = 0;
-    std::wstring error;
-    EXPECT_TRUE(client.net.Login(&code, &error, "demo", "demo123"));
-    EXPECT_EQ(client.data->GetToken(), "");
-    EXPECT_EQ(client.data.SavedAccount(), L"demo|demo123|");
+TEST_F(NetManagerEndpoints, sign_in_saves_the_account_once_the_payload_reads_whatever_its_token) {
+    const struct {
+        const char* payload;
+        bool ok;
+        const char* token;  // stored in the state object
+        std::wstring saved; // user name, password and saved token
+    } cases[] = {
+        {R"({"other": "1"})", true, "", L"demo|demo123|"}, // no token: the saved one is forgotten
+        {R"({"token": 12})", true, "12", L"demo|demo123|12"},
+        {R"({"token": {"a": "1"}})", false, "old", L"demo|demo123|old-token"},
+        {R"({"token": ["t"]})", false, "old", L"demo|demo123|old-token"},
+    };
+    for (const auto& c : cases) {
+        ServiceClient client;
+        client.data->SetToken("old");
+        client.data->SaveEncryptedValue(L"old-token", CDataManager::ComputeMachineKey());
+        Script("/Speed/User/login", Reply(std::string(R"({"payload": )") + c.payload + "}"));
+        int code = 0;
+        std::wstring error;
+        EXPECT_EQ(client.net.Login(&code, &error, "demo", "demo123"), c.ok) << c.payload;
+        EXPECT_EQ(code, 10001) << c.payload;
+        EXPECT_EQ(error, c.ok ? L"" : L"数据解析异常") << c.payload;
+        EXPECT_EQ(client.data->GetToken(), c.token) << c.payload;
+        EXPECT_EQ(client.data.SavedAccount(), c.saved) << c.payload;
+    }
 }
 
 TEST_F(NetManagerEndpoints, numbers_sent_where_decimal_text_belongs_fail_and_store_nothing) {
@@ -406,7 +432,6 @@ TEST_F(NetManagerEndpoints, line_list_is_replaced_only_by_a_whole_good_reply) {
         R"({"payload": {"line_list": [{"line_id": "1", "ping": "1", "modes": "1"}, {"line_id": 7, "ping": "1"}]}})",
         R"({"payload": {"line_list": [{"line_id": "1", "ping": "1", "modes": "1"}, "line"]}})",
         R"({"payload": {"line_list": {"line_id": "1"}}})",
-        R"({"payload": {"line_list": "none"}})",
         R"({"data": "00"})",
     };
     for (const char* reply : broken) {
@@ -418,9 +443,15 @@ TEST_F(NetManagerEndpoints, line_list_is_replaced_only_by_a_whole_good_reply) {
         EXPECT_EQ(client.data->GetLineList().size(), before.size()) << reply;
     }
 
-    Script("/Speed/Server/getLines", Reply(R"({"payload": {}})"));
-    EXPECT_TRUE(client.net.GetLines(&code, &error));
-    EXPECT_TRUE(client.data->GetLineList().empty());
+    // No list, or a value that is no list at all, is an empty list.
+    for (const char* reply :
+         {R"({"payload": {}})", R"({"payload": {"line_list": "none"}})", R"({"payload": {"line_list": 3}})",
+          R"({"payload": {"line_list": true}})", R"({"payload": {"line_list": {}}})"}) {
+        client.data->SetLineList(before);
+        Script("/Speed/Server/getLines", Reply(reply));
+        EXPECT_TRUE(client.net.GetLines(&code, &error)) << reply;
+        EXPECT_TRUE(client.data->GetLineList().empty()) << reply;
+    }
 }
 
 TEST_F(NetManagerEndpoints, line_connection_details) {
@@ -522,6 +553,15 @@ TEST_F(NetManagerEndpoints, reports_send_their_fields) {
     EXPECT_EQ(FormValue(up, "clinet_info"), client.data->GetDeviceFingerprint());
     EXPECT_NE(client.data->GetDeviceFingerprint(), "0");
 
+    // A refused start report leaves a log line only when the service said something.
+    for (const auto& refusal : {std::make_pair(R"({"code": 10011, "message": ""})", false),
+                                std::make_pair(R"({"code": 10011, "message": "登录已失效"})", true)}) {
+        Script("/Speed/Server/successUp", Reply(refusal.first));
+        const size_t mark = ReadTestLog().size();
+        client.net.SuccessUp(101);
+        EXPECT_EQ(ReadTestLogSince(mark).find(L" 1618]") != std::wstring::npos, refusal.second) << refusal.first;
+    }
+
     // The stop reason is not sent.
     EXPECT_TRUE(client.net.EndUp(101, 109, 90, 2048));
     const Json::Value end = Log("/Speed/Server/endUp")[0];
@@ -567,5 +607,111 @@ TEST_F(NetManagerEndpoints, process_list_report_failures_carry_the_reply_text) {
         EXPECT_FALSE(client.net.SignMd5Log("a.exe", &code, &error)) << c.reply;
         EXPECT_EQ(code, c.code) << c.reply;
         EXPECT_EQ(WideToUtf8(error), c.error != nullptr ? c.error : ReplyBody("/Speed/Server/signMd5Log")) << c.reply;
+    }
+}
+
+// Every request emits its parameters in ascending order of their names (the service checks the signature in the
+// order received, so only its order flag shows a wrong one), and logs its retry and failure under its own lines.
+TEST_F(NetManagerEndpoints, every_request_sends_its_parameters_in_order_and_logs_under_its_own_lines) {
+    TempFolder temp;
+    ServiceClient client;
+    SignInOnLine101(client);
+    using Call = std::function<void(NetManager&)>;
+    const auto standard = [](bool (NetManager::*operation)(int*, std::wstring*)) {
+        return [operation](NetManager& net) {
+            int code = 0;
+            std::wstring error;
+            (void)(net.*operation)(&code, &error);
+        };
+    };
+    const struct {
+        const char* path;
+        Call call;
+        const char* names;
+        int retryLine;
+        int failureLine; // the line that keeps the transfer text of the failed resend
+    } cases[] = {
+        {"/Speed/Index/index", [](NetManager& net) { (void)net.Index(ApiHostUrl(1)); }, "ts,sign", 306, 355},
+        {"/Speed/Config/checkVersion",
+         [](NetManager& net) {
+             int code = 0;
+             std::string offer;
+             (void)net.CheckVersion(&code, &offer);
+         },
+         "ts,sign", 393, 426},
+        {"/Speed/Config/getConfig", [](NetManager& net) { (void)net.GetConfig(); }, "ts,sign", 463, 618},
+        {"/Speed/User/register",
+         [](NetManager& net) {
+             int code = 0;
+             std::wstring error;
+             (void)net.Register(&code, &error, "order check", "secret1");
+         },
+         "password,ts,username,sign", 669, 728},
+        {"/Speed/User/login",
+         [](NetManager& net) {
+             int code = 0;
+             std::wstring error;
+             (void)net.Login(&code, &error, "demo", "demo123");
+         },
+         "password,ts,username,sign", 778, 837},
+        {"/Speed/User/getUser", standard(&NetManager::GetUser), "token,ts,sign", 881, 930},
+        {"/Speed/User/setPassword",
+         [](NetManager& net) {
+             int code = 0;
+             std::wstring error;
+             (void)net.SetPassword(&code, &error, L"demo123");
+         },
+         "password,token,ts,sign", 980, 1018},
+        {"/Speed/User/getServerTime", standard(&NetManager::GetServerTime), "token,ts,sign", 1062, 1111},
+        {"/Speed/User/extendToken", standard(&NetManager::ExtendToken), "token,ts,sign", 1155, 1192},
+        {"/Speed/Recharge/payCard",
+         [](NetManager& net) {
+             int code = 0;
+             std::wstring error;
+             (void)net.PayCard(&code, &error, L"no such card");
+         },
+         "card_code,token,ts,sign", 1242, 1279},
+        {"/Speed/Server/getLines", standard(&NetManager::GetLines), "server_id,token,ts,sign", 1337, 1404},
+        {"/Speed/Server/getLineInfo",
+         [](NetManager& net) {
+             int code = 0;
+             std::wstring error;
+             LineInfo info;
+             (void)net.GetLineInfo(&code, &error, 101, 1, &info);
+         },
+         "line_id,mode,token,ts,sign", 1463, 1516},
+        {"/Speed/Server/successUp", [](NetManager& net) { net.SuccessUp(101); }, "clinet_info,line_id,token,ts,sign",
+         1576, 1618},
+        {"/Speed/Server/endUp", [](NetManager& net) { (void)net.EndUp(101, 200, 60, 10); },
+         "line_id,netflow,speed_times,token,ts,sign", 1691, 1727},
+        {"/Speed/Server/signMd5Log",
+         [](NetManager& net) {
+             int code = 0;
+             std::wstring error;
+             (void)net.SignMd5Log("a.exe", &code, &error);
+         },
+         "process_list,ts,sign", 1774, 1805},
+        {"/Speed/Server/pingLink", standard(&NetManager::PingLink),
+         "account,dedicated_id,entrance_id,export_id,line_id,line_port,mode,netflow,speed_times,token,ts,sign", 1927,
+         1974},
+        {"/Speed/Server/errorLog", [](NetManager& net) { (void)net.ErrorLog(AccError()); },
+         "error_code,error_msg,error_type,token,ts,sign", 2046, 2082},
+    };
+    const std::wstring transport = L"]Server returned nothing (no headers, no data)\r\n";
+    for (const auto& c : cases) {
+        c.call(client.net);
+        const Json::Value sent = Log(c.path);
+        ASSERT_FALSE(sent.empty()) << c.path;
+        const Json::Value& entry = sent[sent.size() - 1];
+        EXPECT_EQ(FormNames(entry), c.names) << c.path;
+        EXPECT_TRUE(entry["names_ascending"].asBool()) << c.path;
+        EXPECT_TRUE(entry["signature_valid"].asBool()) << c.path;
+
+        Script(c.path, Reply(R"({"close": true, "count": 2})"));
+        const size_t mark = ReadTestLog().size();
+        c.call(client.net);
+        const std::wstring log = ReadTestLogSince(mark);
+        EXPECT_NE(log.find(L" " + std::to_wstring(c.retryLine) + transport), std::wstring::npos) << c.path;
+        EXPECT_NE(log.find(L" " + std::to_wstring(c.failureLine) + transport), std::wstring::npos) << c.path;
     }
 }

@@ -3,6 +3,7 @@
 #include "service/ApiHosts.h"
 #include "tests/service/DevService.h"
 #include "tests/service/TestDoubles.h"
+#include "tests/service/TestLog.h"
 
 #include "foundation/StringUtil.h"
 
@@ -117,35 +118,45 @@ TEST_F(NetManagerFrame, request_waits_for_a_chosen_host_and_sends_nothing_before
     EXPECT_EQ(Route(Log()), std::string(kApi1Local) + " api2.velkaro.example\n");
 }
 
-TEST_F(NetManagerFrame, host_probe_order_and_its_resend_to_the_backup_host) {
+// At start-up no host is chosen yet, so a probe that fails has no backup host to resend to: the next host in
+// the order is probed instead. Any success answers a probe, whatever its "data".
+TEST_F(NetManagerFrame, host_probe_goes_through_the_hosts_in_order) {
     const Json::Value fail = Reply(R"({"status": 503, "body": "", "count": -1})");
-    {
-        // Host 2 first, then host 3, then host 1; each failed probe is resent to the backup host.
-        Script("/Speed/Index/index", fail, "api2.velkaro.example");
-        Script("/Speed/Index/index", fail, "192.0.2.10");
-        ServiceClient client;
-        EXPECT_EQ(client.net.ProbeApiHosts(2), 1);
-        const std::string backup = std::string(kBackupLocal) + " " + kBackupLocal + "\n";
-        EXPECT_EQ(Route(Log()), std::string(kApi1Local) + " api2.velkaro.example\n" + backup + backup + backup +
-                                    kApi1Local + " api1.velkaro.example\n");
-    }
-    {
-        // Host 1 fails and the backup host answers its resend: the backup host is the one that works.
+    const std::string api1 = std::string(kApi1Local) + " api1.velkaro.example\n";
+    const std::string api2 = std::string(kApi1Local) + " api2.velkaro.example\n";
+    const std::string backup = std::string(kBackupLocal) + " " + kBackupLocal + "\n";
+    const struct {
+        int first;
+        std::vector<std::string> failing; // hosts whose probe fails
+        const char* answer;               // the reply of the hosts that do not fail; null: the service's own
+        int chosen;
+        std::string route;
+    } cases[] = {
+        {1, {"api1.velkaro.example"}, nullptr, 2, api1 + api2},
+        {2, {"api2.velkaro.example", "192.0.2.10"}, nullptr, 1, api2 + backup + api1},
+        {7, {"api1.velkaro.example", "api2.velkaro.example", "192.0.2.10"}, nullptr, 0, api1 + api2 + backup},
+        {1, {}, R"({"code":10001,"data":""})", 1, api1},
+        {1, {}, R"({"code":10001})", 1, api1},
+        {1, {}, R"({"code":10001,"data":"0123"})", 1, api1},
+        {3, {}, R"({"code":10001,"data":{"a":"1"}})", 0, backup + api1 + api2},
+        {1, {}, R"({"code":10003,"message":"x"})", 0, api1 + api2 + backup},
+    };
+    for (const auto& c : cases) {
         Reset();
-        Script("/Speed/Index/index", fail, "api1.velkaro.example");
-        ServiceClient client;
-        EXPECT_EQ(client.net.ProbeApiHosts(7), kBackupHostIndex); // out of range starts with host 1
-        EXPECT_EQ(Route(Log()),
-                  std::string(kApi1Local) + " api1.velkaro.example\n" + kBackupLocal + " " + kBackupLocal + "\n");
-    }
-    {
-        Reset();
-        Script("/Speed/Index/index", fail);
-        ServiceClient client;
-        EXPECT_EQ(client.net.ProbeApiHosts(1), 0);
-        EXPECT_EQ(Log().size(), 6u);
-        bool backupAnswered = true;
-        EXPECT_FALSE(client.net.Index(ApiHostUrl(1), &backupAnswered));
+        for (const std::string& host : c.failing)
+            Script("/Speed/Index/index", fail, host);
+        if (c.answer != nullptr) {
+            Json::Value answer;
+            answer["body"] = c.answer;
+            answer["count"] = -1;
+            Script("/Speed/Index/index", answer);
+        }
+        FakeClock clock;
+        ScratchDataManager data;
+        NetManager net(*data, clock);
+        EXPECT_EQ(net.ProbeApiHosts(c.first), c.chosen) << c.route;
+        EXPECT_EQ(Route(Log()), c.route);
+        EXPECT_EQ(clock.sleeps, std::vector<DWORD>(c.failing.size(), NetManager::kResendDelayMs)) << c.route;
     }
 }
 
@@ -153,32 +164,35 @@ TEST_F(NetManagerFrame, host_probe_order_and_its_resend_to_the_backup_host) {
 // account as it was.
 TEST_F(NetManagerFrame, bad_replies_fail_clearly_and_store_nothing) {
     const std::string nested = std::string(100000, '[');
+    constexpr wchar_t kService[] = L"接口访问失败";
+    constexpr wchar_t kNetwork[] = L"网络连接失败，请检查网络后重试";
     const struct {
         std::string reply;
         int code; // -1: the reply's code was never read
         std::wstring error;
+        std::wstring logged; // the raw text the log keeps in the failure line ("" when none)
     } cases[] = {
-        {R"({"body": "<html>502 网关错误</html>"})", -1, L"<html>502 网关错误</html>"},
-        {R"({"code": "10001"})", -1, L"数据解析异常"},
-        {R"({"code": 10006, "message": {"text": "x"}})", 10006, L"数据解析异常"},
-        {R"({"reply": {"message": "没有代码"}})", 0, L"没有代码"},
-        {R"({"code": 10001})", 10001, L"数据解析异常"},
-        {R"({"data": ")" + std::string(256, 'z') + R"("})", 10001, L"数据解析异常"},
-        {R"({"data": ")" + std::string(256, '0') + R"("})", 10001, L"数据解析异常"},
-        {R"({"data": {"token": "t"}})", 10001, L"数据解析异常"},
-        {R"({"payload": "not json"})", 10001, L"数据解析异常"},
-        {R"({"payload": {"token": {"a": 1}}})", 10001, L"数据解析异常"},
-        {R"({"payload": {"token": ["t"]}})", 10001, L"数据解析异常"},
-        {R"({"huge_bytes": 3000000})", -1, std::wstring(2048, L'x')},
-        {R"({"body": ")" + nested + R"("})", -1, std::wstring(2048, L'[')},
-        {R"({"close": true, "count": 2})", -1, L"Server returned nothing (no headers, no data)"},
-        {R"({"status": 502, "body": "", "count": 2})", -1, L"接口访问失败"},
-        {R"({"body": "\u0000\u0001binary"})", -1, L"接口访问失败"},
+        {R"({"body": "<html>502 网关错误</html>"})", -1, kService, L"<html>502 网关错误</html>"},
+        {R"({"code": "10001"})", -1, L"数据解析异常", L""},
+        {R"({"code": 10006, "message": {"text": "x"}})", 10006, L"数据解析异常", L""},
+        {R"({"reply": {"message": "没有代码"}})", 0, L"没有代码", L""},
+        {R"({"code": 10006, "message": ""})", 10006, kService, L""},
+        {R"({"code": 10001})", 10001, L"数据解析异常", L""},
+        {R"({"data": ")" + std::string(256, 'z') + R"("})", 10001, L"数据解析异常", L""},
+        {R"({"data": ")" + std::string(256, '0') + R"("})", 10001, L"数据解析异常", L""},
+        {R"({"data": {"token": "t"}})", 10001, L"数据解析异常", L""},
+        {R"({"payload": "not json"})", 10001, L"数据解析异常", L""},
+        {R"({"huge_bytes": 3000000})", -1, kService, std::wstring(3000000, L'x')},
+        {R"({"body": ")" + nested + R"("})", -1, kService, std::wstring(100000, L'[')},
+        {R"({"close": true, "count": 2})", -1, kNetwork, L"Server returned nothing (no headers, no data)"},
+        {R"({"status": 502, "body": "", "count": 2})", -1, kService, L""},
+        {R"({"body": "\u0000\u0001binary"})", -1, kService, L""},
     };
     for (const auto& c : cases) {
         Reset();
         Script("/Speed/User/login", Reply(c.reply));
         ServiceClient client;
+        const size_t mark = ReadTestLog().size();
         int code = -1;
         std::wstring error;
         EXPECT_FALSE(client.net.Login(&code, &error, "demo", "demo123")) << c.reply.substr(0, 80);
@@ -187,18 +201,27 @@ TEST_F(NetManagerFrame, bad_replies_fail_clearly_and_store_nothing) {
         EXPECT_EQ(client.data->GetToken(), "") << c.reply.substr(0, 80);
         EXPECT_EQ(client.data->GetMachineKey(), "") << c.reply.substr(0, 80);
         EXPECT_EQ(client.data.SavedAccount(), L"||") << c.reply.substr(0, 80);
+        const std::wstring log = ReadTestLogSince(mark);
+        EXPECT_NE(log.find(L" 837]" + c.error + L"\r\n"), std::wstring::npos) << c.reply.substr(0, 80);
+        if (!c.logged.empty()) { // whole, however long
+            EXPECT_NE(log.find(L" 837]" + c.logged + L"\r\n"), std::wstring::npos) << c.reply.substr(0, 80);
+        }
     }
 }
 
-TEST_F(NetManagerFrame, timed_out_request_fails_with_the_transport_text) {
+TEST_F(NetManagerFrame, timed_out_request_tells_the_user_in_chinese_and_logs_the_transport_text) {
     Script("/Speed/User/getServerTime", Reply(R"({"delay_ms": 2500, "count": 2})"));
     ServiceClient client(1);
     client.data->SetRemainingTime(77);
+    const size_t mark = ReadTestLog().size();
     int code = -1;
     std::wstring error;
     EXPECT_FALSE(client.net.GetServerTime(&code, &error));
     EXPECT_EQ(code, -1);
-    EXPECT_EQ(error, L"Timeout was reached");
+    EXPECT_EQ(error, L"网络连接失败，请检查网络后重试");
     EXPECT_EQ(client.data->GetRemainingTime(), 77);
     EXPECT_EQ(Log("/Speed/User/getServerTime").size(), 2u);
+    const std::wstring log = ReadTestLogSince(mark);
+    EXPECT_NE(log.find(L" 1062]Timeout was reached\r\n"), std::wstring::npos); // the first attempt, before the resend
+    EXPECT_NE(log.find(L" 1111]Timeout was reached\r\n"), std::wstring::npos); // the resend
 }

@@ -13,9 +13,12 @@ std::wstring LogPath() {
     return std::wstring(temp) + L"velkaro-service-tests-" + std::to_wstring(GetCurrentProcessId()) + L".log";
 }
 
+// Tests look for whole entries of bodies several MB long: the log must not start afresh under them.
+constexpr int kNeverStartedAfreshKB = 1024 * 1024;
+
 CWriteLogFile& Log() {
     static CWriteLogFile log;
-    static const bool opened = (log.SetLogFile(LogPath(), 1024), true);
+    static const bool opened = (log.SetLogFile(LogPath(), kNeverStartedAfreshKB), true);
     (void)opened;
     return log;
 }
@@ -34,6 +37,11 @@ std::wstring ReadTestLog() {
         ReadFile(file, &text[0], static_cast<DWORD>(text.size() * sizeof(wchar_t)), &read, nullptr);
     CloseHandle(file);
     return text;
+}
+
+std::wstring ReadTestLogSince(size_t mark) {
+    const std::wstring text = ReadTestLog();
+    return text.size() >= mark ? text.substr(mark) : text;
 }
 
 void ProgramLog(const wchar_t* sourceFile, int line, const wchar_t* format, ...) noexcept {

@@ -7,3 +7,6 @@
 
 // Everything logged so far (UTF-16 text, byte-order mark first).
 std::wstring ReadTestLog();
+
+// What was logged after the log held mark characters.
+std::wstring ReadTestLogSince(size_t mark);
