@@ -118,12 +118,10 @@ std::wstring AccCore::StartAcceleration(int* mode, int* lineId, const int* /*ser
     }
 
     LineInfo line;
+    // A failed request always leaves a text for the user (the API client gives one where the service did not).
     if (!out.failed && !context_.net.GetLineInfo(&out.code, &out.userText, *lineId, *mode, &line)) {
         out.failed = true;
         out.englishText = L"GameCore Interface access failed";
-        // A refusal may come without a message; the failure must still reach the user as one.
-        if (out.userText.empty())
-            out.userText = L"接口访问失败";
     }
 
     if (!out.failed) {
@@ -154,13 +152,16 @@ void AccCore::RepairProxyAfterStart() {
         ResetSystemProxy();
 }
 
-void AccCore::FinishStart(int mode, int lineId, AccelStartedCallback started, AccelNotifyCallback notify) {
+void AccCore::FinishStart(int mode, int lineId, AccelStartedCallback started) {
     context_.data.SetAccelState(mode, true, lineId);
     if (started != nullptr)
         started();
     VLOG(mode == 1 ? L"模式一加速成功" : L"模式二加速成功");
     RepairProxyAfterStart();
     context_.net.SuccessUp(lineId);
+}
+
+void AccCore::StartMonitor(int mode, AccelNotifyCallback notify) {
     notify_ = notify;
     running_ = true;
     StartCoreThread(mode == 1 ? &mode1Monitor_ : &mode2Monitor_, mode == 1 ? &Mode1Monitor : &OnModel2Check, false);
@@ -232,11 +233,18 @@ void AccCore::NotifyLost(const wchar_t* text) {
 
 void AccCore::StopAcceleration(const int* reason) noexcept {
     try {
+        // The monitor lines follow the mode that runs, whether or not its monitor is still there.
+        const bool accelerating = context_.data.IsAccelerating();
+        const int mode = context_.data.GetAccelMode();
+        const bool mode1Lines = accelerating && mode != 2;
+        const bool mode2Lines = accelerating && mode != 1;
         EndRunForStop(reason != nullptr ? *reason : STOP_REASON_USER);
         SignalThreadsToEnd(true);
-        EndCoreThread(&mode1Monitor_, L"等待模式1监控线程退出", L"模式1监控线程已退出");
+        EndCoreThread(&mode1Monitor_, mode1Lines ? L"等待模式1监控线程退出" : nullptr,
+                      mode1Lines ? L"模式1监控线程已退出" : nullptr);
         EndCoreThread(&dialogCloser_, nullptr, nullptr);
-        EndCoreThread(&mode2Monitor_, L"等待模式2监控线程退出", L"模式2监控线程已退出");
+        EndCoreThread(&mode2Monitor_, mode2Lines ? L"等待模式2监控线程退出" : nullptr,
+                      mode2Lines ? L"模式2监控线程已退出" : nullptr);
         RemoveWatchers();
         // A start running beside this stop records its watcher under the same lock.
         CSectionLockGuard guard(&watcherLock_);

@@ -109,8 +109,12 @@ public:
     void RemoveVpnRoutes();
 
     // Mode 1's steps, public for their tests.
-    // Unpacks, copies and loads the drivers; a failed preparation is tried again at the next call.
+    // Unpacks, copies and loads the drivers once: a failed preparation is final for the program's life, and a
+    // start that finds another start preparing fails too.
     [[nodiscard]] bool PrepareDriver();
+    // The check made on Windows 6.0 and 6.1 before the drivers are asked whether they run; nothing is known to
+    // fail there, so it always answers true.
+    bool PreDriverCheck();
     // The first free pair of engine ports from "proxy_port_index" on.
     [[nodiscard]] bool PickEnginePorts(int* mainPort, int* secondPort, bool needSecond);
     // Pair index (1 to 3): its main port, and its second port when needed, each set once found free.
@@ -160,8 +164,10 @@ private:
     [[nodiscard]] bool ImportCaCert();
     // Undoes a mode-2 start that failed after its connection came up.
     void UndoVpnStart(const std::vector<MIB_IPFORWARDROW>& added) noexcept;
-    // The common last steps of both modes once they are up.
-    void FinishStart(int mode, int lineId, AccelStartedCallback started, AccelNotifyCallback notify);
+    // The common steps of both modes once they are up: the state, the started callback, the start report.
+    void FinishStart(int mode, int lineId, AccelStartedCallback started);
+    // The last step of a start: the run is on and its monitor watches it.
+    void StartMonitor(int mode, AccelNotifyCallback notify);
 
     [[nodiscard]] bool FindGameAdapter(GameAdapter* out);
     std::wstring UserIdText();
@@ -192,7 +198,7 @@ private:
     // Signals the core's threads to end (a stop) or clears that signal (a start).
     void SignalThreadsToEnd(bool end) noexcept;
     // Waits for the thread in *slot (already signalled) at most threadExitWaitMs, kills it if it still runs, and
-    // forgets it, logging waitLog and endedLog (when given) around the wait.
+    // forgets it. waitLog and endedLog (when given) are logged around the wait, also when there is no thread.
     void EndCoreThread(UniqueKernelHandle* slot, const wchar_t* waitLog, const wchar_t* endedLog) noexcept;
     // Waits for the stop signal; true when it came (the thread should end).
     bool PauseOrEnd(DWORD milliseconds) noexcept;
@@ -211,7 +217,7 @@ private:
     static void SignMd5LogThread(void* job) noexcept;
 
     AccCoreContext context_;
-    // 0 not prepared, 1 drivers loaded, 2 preparation under way.
+    // 0 not prepared, 1 drivers loaded, 2 preparation under way or failed (never reset).
     std::atomic<int> driverState_{0};
 
     CSectionLock watcherLock_; // the watcher list; while held, a stop may kill watchers

@@ -45,6 +45,8 @@ void AccCore::StartMode1(const ServerConfig& config, const LineInfo& line, int l
         out->Fail(110, L"引擎初始化失败", L"Engine initialization failed: 110");
         return;
     }
+    if (context_.os.IsVistaOrWin7())
+        (void)PreDriverCheck();
     if (DriverIsRun() == 0) {
         out->Fail(102, L"引擎启动失败", L"Engine start failure: 102");
         return;
@@ -69,12 +71,13 @@ void AccCore::StartMode1(const ServerConfig& config, const LineInfo& line, int l
     ::DeleteFileW(processIni.c_str());
     ProcessMd5AndSign(config.processMd5.c_str(), config.processSign.c_str());
     HandOverGameProcesses(config, mainPort);
-    FinishStart(1, lineId, started, notify);
+    FinishStart(1, lineId, started);
     if (!processList.empty()) {
         auto job = std::make_unique<ReportJob<std::string>>(ReportJob<std::string>{&context_.net, processList});
         if (StartThread(&SignMd5LogThread, job.get()) != 0)
             job.release(); // the report owns it now
     }
+    StartMonitor(1, notify);
 }
 
 bool AccCore::CheckAclFile(const ServerConfig& config, StartOutcome* out) {
@@ -166,26 +169,23 @@ void AccCore::HandOverGameProcesses(const ServerConfig& config, int mainPort) {
     SplitString(config.processList, names, L"|");
     for (const std::wstring& name : names)
         InsertProcessForPot(name.c_str(), mainPort);
-    for (const std::wstring& name : names) {
-        if (name.empty())
-            continue;
-        std::deque<DWORD> ids;
-        ListProcessIdsByName(name, ids, false);
-        const std::string nameUtf8 = WideToUtf8(name);
-        for (const DWORD id : ids)
-            AddPidFromProcess(static_cast<int>(id), nameUtf8.c_str());
+    // One snapshot, process by process: a process that matches several names is handed over once per name.
+    for (const ProcessEntry& process : ListProcesses()) {
+        for (const std::wstring& name : names) {
+            if (SameExeName(process.exeName, name))
+                AddPidFromProcess(static_cast<int>(process.id), WideToUtf8(name).c_str());
+        }
     }
 }
 
 bool AccCore::PrepareDriver() {
     int state = 0;
     if (!driverState_.compare_exchange_strong(state, 2))
-        return state == 1; // loaded, or another start is preparing them right now
+        return state == 1; // loaded; or failed before, or another start is preparing them right now
     const std::wstring windows = context_.os.WindowsDirectory();
     const std::wstring folder = windows + L"\\sys";
     if (windows.empty() || !CreateDirectoryTree(folder) || !ExtractSysRes(folder)) {
         VLOG(L"从资源中获取核心文件失败");
-        driverState_ = 0; // the next start tries again
         return false;
     }
     const bool win8OrLater = context_.os.IsWin8OrLater();
@@ -222,9 +222,14 @@ bool AccCore::PrepareDriver() {
         const std::string process = WideToAnsi(folder + L"\\process32.sys");
         loaded = InitDriver(proxy.c_str(), nullptr, process.c_str(), nullptr);
     }
-    driverState_ = loaded != 0 ? 1 : 0;
+    if (loaded != 0)
+        driverState_ = 1;
     DeleteRuleAll();
     return loaded != 0;
+}
+
+bool AccCore::PreDriverCheck() {
+    return true;
 }
 
 bool AccCore::PickEnginePorts(int* mainPort, int* secondPort, bool needSecond) {

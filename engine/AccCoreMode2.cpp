@@ -33,7 +33,7 @@ void AccCore::EnsureRasServices() {
 }
 
 bool AccCore::ImportCaCert() {
-    const DWORD result = ImportRootCertificatePem(kVpnCaCertificatePem);
+    const DWORD result = context_.network.ImportRootCertificate(kVpnCaCertificatePem);
     if (result == 0)
         return true;
     VLOG(L"核心信息CACert导入失败[%d]", static_cast<int>(result));
@@ -80,7 +80,8 @@ void AccCore::StartMode2(const ServerConfig& config, const LineInfo& line, int l
         if (FindGameAdapter(&adapter) && adapter.index > 0)
             context_.network.SetInterfaceMetricToOne(adapter.index);
     }
-    FinishStart(2, lineId, started, notify);
+    FinishStart(2, lineId, started);
+    StartMonitor(2, notify);
 }
 
 bool AccCore::AddVpnRoutes(const ServerConfig& config, const std::vector<std::string>& routeLines,

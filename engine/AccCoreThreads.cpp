@@ -56,11 +56,9 @@ void AccCore::EndCoreThread(UniqueKernelHandle* slot, const wchar_t* waitLog, co
         CSectionLockGuard guard(&threadLock_);
         thread = std::move(*slot);
     }
-    if (!thread)
-        return;
     if (waitLog != nullptr)
         VLOG_RAW(waitLog);
-    if (::WaitForSingleObject(thread.get(), context_.timing.threadExitWaitMs) != WAIT_OBJECT_0) {
+    if (thread && ::WaitForSingleObject(thread.get(), context_.timing.threadExitWaitMs) != WAIT_OBJECT_0) {
         VLOG(L"线程未在%lu毫秒内退出，强制结束", context_.timing.threadExitWaitMs);
         ::TerminateThread(thread.get(), 0);
         ::WaitForSingleObject(thread.get(), context_.timing.threadExitWaitMs);

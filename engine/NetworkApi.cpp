@@ -1,6 +1,7 @@
 #include "engine/NetworkApi.h"
 
 #include "foundation/NetUtil.h"
+#include "foundation/SystemSettings.h"
 #include "foundation/UniqueHandle.h"
 
 #include <netioapi.h>
@@ -15,6 +16,8 @@ constexpr DWORD kMetricCommandWaitMs = 10000;
 class SystemNetworkApiImpl final : public NetworkApi {
 public:
     void ReadAdapters(std::deque<IP_ADAPTER_INFO>* out) override { GetAdapterInfoList(*out); }
+
+    DWORD ImportRootCertificate(const std::string& pem) override { return ImportRootCertificatePem(pem); }
 
     RouteTableRead ReadRoutes(std::vector<MIB_IPFORWARDROW>* rows) override {
         rows->clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The network calls of mode 2 behind a seam: Wine cannot create the "game" PPP adapter, ignores route changes and
-// may lack GetIpInterfaceEntry, so the route logic is tested against a fake network.
+// may lack GetIpInterfaceEntry, so the route logic is tested against a fake network. The trust of the VPN servers'
+// certificate authority goes through it too, so that a refused import can be tested.
 
 #include <winsock2.h>
 #include <ws2ipdef.h>
@@ -8,6 +9,7 @@
 #include <iphlpapi.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 // How a read of the IPv4 routing table ended.
@@ -33,6 +35,8 @@ public:
     // Runs PowerShell's "Set-NetIPInterface -InterfaceIndex N -InterfaceMetric 1" hidden and waits for it at
     // most 10 s; its outcome is not read.
     virtual void SetInterfaceMetricToOne(DWORD ifIndex) = 0;
+    // Adds the PEM certificate to the local machine's trusted roots: 0 or the failure (ImportRootCertificatePem).
+    virtual DWORD ImportRootCertificate(const std::string& pem) = 0;
 };
 
 // The system's IP Helper library and PowerShell.

@@ -3,8 +3,6 @@
 #include "foundation/Log.h"
 #include "foundation/SystemHelper.h"
 
-#include <deque>
-
 namespace {
 
 constexpr wchar_t kExitEventName[] = L"__openvpngui__Quilla2_exit_event__";
@@ -19,13 +17,8 @@ OpenVpnController::~OpenVpnController() {
     try {
         Stop();
         exitEvent_.reset();
-        std::deque<DWORD> ids;
-        ListProcessIdsByName(kOpenVpnProgram, ids, true);
-        for (const DWORD id : ids) {
-            const UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
-            if (process)
-                ::TerminateProcess(process.get(), 0);
-        }
+        CSystemHelper helper;
+        (void)helper.KillProcessesByName(kOpenVpnProgram, true);
     } catch (...) {
         VLOG(L"结束OpenVPN时发生了异常");
     }

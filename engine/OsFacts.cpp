@@ -28,6 +28,13 @@ bool OsFacts::IsBelowVista() {
     return major < 6;
 }
 
+bool OsFacts::IsVistaOrWin7() {
+    int major = 0;
+    int minor = 0;
+    GetVersion(&major, &minor);
+    return major == 6 && minor < 2;
+}
+
 bool OsFacts::IsWin8OrLater() {
     int major = 0;
     int minor = 0;

@@ -16,6 +16,7 @@ public:
 
     // Derived thresholds of the version.
     bool IsBelowVista();
+    bool IsVistaOrWin7();
     bool IsWin8OrLater();
 };
 

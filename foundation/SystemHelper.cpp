@@ -9,9 +9,9 @@
 
 namespace {
 
-// File names compare the way Windows compares them: ordinal, without regard to case.
-bool SameFileName(const wchar_t* a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a, -1, b.c_str(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+// The whole executable name: exactly, or ordinal without regard to case as Windows compares file names.
+bool NameMatches(const PROCESSENTRY32W& entry, const std::wstring& exeName, bool exact) {
+    return exact ? exeName == entry.szExeFile : SameExeName(entry.szExeFile, exeName);
 }
 
 // Calls visit for every process of a fresh snapshot until it returns false; false when no snapshot.
@@ -77,7 +77,7 @@ bool CSystemHelper::StartServiceAndWait(const std::string& serviceName) {
 bool CSystemHelper::KillProcessesByName(const std::wstring& exeName, bool all) {
     try {
         return ForEachProcess([&](const PROCESSENTRY32W& entry) {
-            if (!SameFileName(entry.szExeFile, exeName))
+            if (!NameMatches(entry, exeName, true))
                 return true;
             UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
             if (!process)
@@ -93,9 +93,22 @@ bool CSystemHelper::KillProcessesByName(const std::wstring& exeName, bool all) {
 void ListProcessIdsByName(const std::wstring& exeName, std::deque<DWORD>& out, bool exact) {
     out.clear();
     ForEachProcess([&](const PROCESSENTRY32W& entry) {
-        const bool match = exact ? exeName == entry.szExeFile : SameFileName(entry.szExeFile, exeName);
-        if (match)
+        if (NameMatches(entry, exeName, exact))
             out.push_back(entry.th32ProcessID);
         return true;
     });
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+    std::vector<ProcessEntry> processes;
+    ForEachProcess([&](const PROCESSENTRY32W& entry) {
+        processes.push_back({entry.th32ProcessID, entry.szExeFile});
+        return true;
+    });
+    return processes;
+}
+
+bool SameExeName(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }

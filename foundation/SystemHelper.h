@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 class CSystemHelper {
 public:
@@ -27,7 +28,7 @@ public:
     // at most kStartTimeoutMs; true when the last state read is SERVICE_RUNNING.
     [[nodiscard]] bool StartServiceAndWait(const std::string& serviceName);
 
-    // Terminates (exit code 0) every process whose executable name equals exeName without regard to case, or
+    // Terminates (exit code 0) every process whose executable name equals exeName exactly, case included, or
     // only the first one that can be opened when all is false. False only when the process list cannot be read.
     bool KillProcessesByName(const std::wstring& exeName, bool all);
 
@@ -39,3 +40,15 @@ private:
 // The ids of the processes whose executable name equals exeName, in snapshot order: case-sensitively when
 // exact, else without regard to case. out is cleared first and stays empty when the process list cannot be read.
 void ListProcessIdsByName(const std::wstring& exeName, std::deque<DWORD>& out, bool exact);
+
+// One process of a snapshot.
+struct ProcessEntry {
+    DWORD id = 0;
+    std::wstring exeName;
+};
+
+// Every process of one snapshot, in snapshot order; empty when the process list cannot be read.
+std::vector<ProcessEntry> ListProcesses();
+
+// Executable names compared the way Windows compares file names: ordinal, without regard to case.
+bool SameExeName(const std::wstring& a, const std::wstring& b);

@@ -117,24 +117,31 @@ TEST(AccCoreMode1, failed_loads_on_64_bit_windows_try_the_alternative_driver_fil
     }
 }
 
-TEST(AccCoreMode1, failed_driver_preparation_is_tried_again_by_the_next_start) {
+// A driver that would not load once is not loaded again while the program runs: every later start fails with 110
+// without touching the drivers.
+TEST(AccCoreMode1, failed_driver_preparation_is_final_for_the_program_life) {
     EngineBed bed;
     ::SetEnvironmentVariableW(L"VELKARO_PROXYSDK_FAIL", L"InitDriver");
     EXPECT_FALSE(bed.core().PrepareDriver());
     ::SetEnvironmentVariableW(L"VELKARO_PROXYSDK_FAIL", nullptr);
-    EXPECT_TRUE(bed.core().PrepareDriver());
-    EXPECT_TRUE(bed.core().PrepareDriver());
-    // Two preparations, the second one loading at once; the third call finds the drivers loaded.
-    EXPECT_EQ(bed.DriverCalls("InitDriverFirst").size(), 2u);
-    EXPECT_EQ(bed.DriverCalls("InitDriver").size(), 4u);
+    EXPECT_FALSE(bed.core().PrepareDriver());
+    EXPECT_EQ(bed.DriverCalls("InitDriverFirst").size(), 1u);
+    EXPECT_EQ(bed.DriverCalls("InitDriver").size(), 3u); // the first preparation's load and its two retries
 
-    // A resource that cannot be unpacked (no Windows folder) fails too, and is tried again as well.
+    // A resource that cannot be unpacked (no Windows folder) is final too.
     EngineBed unpack;
     unpack.os.windowsDirectory.clear();
     EXPECT_FALSE(unpack.core().PrepareDriver());
     EXPECT_NE(unpack.LogText().find(L"从资源中获取核心文件失败"), std::wstring::npos);
     unpack.os.windowsDirectory = unpack.File(L"windows");
-    EXPECT_TRUE(unpack.core().PrepareDriver());
+    EXPECT_FALSE(unpack.core().PrepareDriver());
+    EXPECT_TRUE(unpack.DriverCalls("InitDriverFirst").empty());
+
+    // Loaded drivers are loaded once.
+    EngineBed loaded;
+    EXPECT_TRUE(loaded.core().PrepareDriver());
+    EXPECT_TRUE(loaded.core().PrepareDriver());
+    EXPECT_EQ(loaded.DriverCalls("InitDriver").size(), 1u);
 }
 
 TEST(AccCoreMode1, engine_ports_are_the_first_free_pair_from_the_configured_index) {
@@ -266,7 +273,7 @@ TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_
     ASSERT_TRUE(bed.data->GetServerConfig(&config));
     ASSERT_FALSE(config.aclPath.empty()) << "the service's ACL file was downloaded";
     // The test program itself stands for a running game; the empty piece is a rule of its own.
-    config.processList = L"Lorvane.exe||engine_tests.exe";
+    config.processList = L"Lorvane.exe||engine_tests.exe|ENGINE_TESTS.EXE";
     bed.data->SetServerConfig(config);
     WriteFileBytes(bed.File(L"dldomain.txt"), "example");
     devservice::Post("/log/clear");
@@ -315,7 +322,9 @@ TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_
         {"InsertProcessForPot", "Lorvane.exe", "48080"},
         {"InsertProcessForPot", "", "48080"},
         {"InsertProcessForPot", "engine_tests.exe", "48080"},
+        {"InsertProcessForPot", "ENGINE_TESTS.EXE", "48080"},
         {"AddPidFromProcess", ourPid, "engine_tests.exe"},
+        {"AddPidFromProcess", ourPid, "ENGINE_TESTS.EXE"},
     };
     CallLogLines calls = bed.DriverCalls();
     std::vector<std::string> names = CallNames(calls);
@@ -469,7 +478,8 @@ TEST(AccCoreMode1, failed_steps_report_their_code_and_text_and_leave_nothing_run
     }
 }
 
-TEST(AccCoreMode1, a_second_engine_fails_the_start_and_both_are_ended) {
+// Engines are counted without regard to case, but ended by their exact name: the other one is not the client's.
+TEST(AccCoreMode1, a_second_engine_fails_the_start_and_ours_is_ended) {
     devservice::Reset();
     EngineBed bed(true);
     bed.SignIn();
@@ -490,7 +500,8 @@ TEST(AccCoreMode1, a_second_engine_fails_the_start_and_both_are_ended) {
               L"组件启动失败,请尝试其他模式");
     EXPECT_EQ(error.code, 109);
     EXPECT_NE(bed.LogText().find(L"组件启动数应该为1,实际数量为2"), std::wstring::npos);
-    EXPECT_EQ(EngineCount(), 0u);
-    DWORD exitCode = 0;
-    EXPECT_TRUE(other.WaitForExit(5000, exitCode));
+    std::deque<DWORD> ours;
+    ListProcessIdsByName(L"Torv.exe", ours, true);
+    EXPECT_TRUE(ours.empty());
+    EXPECT_TRUE(other.IsRunning());
 }

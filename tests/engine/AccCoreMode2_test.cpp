@@ -204,6 +204,8 @@ TEST(AccCoreMode2, failure_after_the_connection_undoes_routes_connection_and_dia
          207, L"无法获取本机路由信息,请尝试使用其他模式", L"Unable to get route info: 207"},
         {"table unreadable", true, [](Mode2Bed& bed) { bed.network.SetReadResult(RouteTableRead::ReadFailed); }, 208,
          L"本机路由获取失败,请尝试使用其他模式", L"Route get failed: 208"},
+        {"table empty", true, [](Mode2Bed& bed) { bed.network.ClearRoutes(); }, 209,
+         L"本机路由获取为空,请尝试使用其他模式", L"Route get empty: 209"},
         {"second route refused", true, [](Mode2Bed& bed) { bed.network.SetAddResult("203.0.113.0", 87); }, 210,
          L"核心信息导入失败,请尝试使用其他模式", L"Core info import failed: 210,userid=[1001],fileUrl=["},
         {"route line that is no address", true,
@@ -266,6 +268,8 @@ TEST(AccCoreMode2, failures_before_the_connection_leave_nothing_to_undo) {
              ::DeleteFileW(bed.File(L"route.txt").c_str());
          },
          204, 0, L"Core info get failed: 204"},
+        {"certificate refused", [](Mode2Bed& bed) { bed.network.SetCertificateResult(ERROR_ACCESS_DENIED); }, 201, 0,
+         L"CACert import failed: 201,userid=[1001]"},
         {"connection refused", [](Mode2Bed&) { ::SetEnvironmentVariableW(L"VELKARO_PROXYSDK_FAIL", L"CreateVpn"); },
          205, 1, L"Private network creation failed: 205,userid=[1001],lineip=[127.0.0.1],cpuType=["},
     };

@@ -136,8 +136,33 @@ ULONG Ip(const char* text) {
 }
 
 void FakeNetwork::ReadAdapters(std::deque<IP_ADAPTER_INFO>* out) {
+    std::function<bool()> vpnUp;
+    std::deque<IP_ADAPTER_INFO> adapters;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        vpnUp = vpnUp_;
+        adapters = adapters_;
+    }
+    const bool connected = !vpnUp || vpnUp();
+    for (const IP_ADAPTER_INFO& adapter : adapters) {
+        if (connected || adapter.Type != MIB_IF_TYPE_PPP || std::strcmp(adapter.Description, "game") != 0)
+            out->push_back(adapter);
+    }
+}
+
+DWORD FakeNetwork::ImportRootCertificate(const std::string&) {
     std::lock_guard<std::mutex> guard(lock_);
-    out->insert(out->end(), adapters_.begin(), adapters_.end());
+    return certificateResult_;
+}
+
+void FakeNetwork::SetCertificateResult(DWORD result) {
+    std::lock_guard<std::mutex> guard(lock_);
+    certificateResult_ = result;
+}
+
+void FakeNetwork::SetVpnUp(std::function<bool()> vpnUp) {
+    std::lock_guard<std::mutex> guard(lock_);
+    vpnUp_ = std::move(vpnUp);
 }
 
 RouteTableRead FakeNetwork::ReadRoutes(std::vector<MIB_IPFORWARDROW>* rows) {
@@ -212,6 +237,11 @@ void FakeNetwork::AddRouteRow(const std::string& destination, const std::string&
     row.dwForwardMetric1 = metric;
     std::lock_guard<std::mutex> guard(lock_);
     routes_.push_back(row);
+}
+
+void FakeNetwork::ClearRoutes() {
+    std::lock_guard<std::mutex> guard(lock_);
+    routes_.clear();
 }
 
 void FakeNetwork::SetReadResult(RouteTableRead result) {
@@ -395,6 +425,7 @@ EngineBed::EngineBed(bool withEngineProgram)
     SetAppDirectory(folder_.path());
     TestProgramLog().SetLogFile(folder_.File(L"log2.log"), 1024);
     os.windowsDirectory = folder_.File(L"windows");
+    network.SetVpnUp([this] { return DriverState().Has(StateKey::kVpn); });
     services.SetRunning("tdx", true);
     timing.engineSettleMs = 500;
     timing.mode1PollMs = 100;

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -124,6 +125,7 @@ public:
     DWORD DeleteRoute(const MIB_IPFORWARDROW& row) override;
     bool GetInterfaceMetric(DWORD ifIndex, ULONG* metric) override;
     void SetInterfaceMetricToOne(DWORD ifIndex) override;
+    DWORD ImportRootCertificate(const std::string& pem) override;
 
     // Adds the "game" PPP adapter (address "" for one without an address).
     void AddGameAdapter(const std::string& address, DWORD index);
@@ -132,9 +134,14 @@ public:
     void AddRouteRow(const std::string& destination, const std::string& mask, const std::string& nextHop,
                      DWORD ifIndex = 1, DWORD metric = 25);
     void SetReadResult(RouteTableRead result);
+    void ClearRoutes();
     // The result AddRoute gives for the route to destination (default 0).
     void SetAddResult(const std::string& destination, DWORD result);
     void SetInterfaceMetric(ULONG metric);
+    // The result of every certificate import from now on (0: imported).
+    void SetCertificateResult(DWORD result);
+    // Lists the "game" adapter only while this answers true, as the VPN connection shows it (unset: always).
+    void SetVpnUp(std::function<bool()> vpnUp);
 
     std::vector<MIB_IPFORWARDROW> Routes();
     std::vector<MIB_IPFORWARDROW> Added();
@@ -154,6 +161,8 @@ private:
     bool hasMetric_ = false;
     ULONG metric_ = 0;
     int reads_ = 0;
+    DWORD certificateResult_ = 0;
+    std::function<bool()> vpnUp_;
 };
 
 // A Windows version and bitness of the test's choice, with a Windows folder in a scratch place.

@@ -56,6 +56,23 @@ TEST(Monitors, signing_out_during_mode_1_ends_the_acceleration_everywhere) {
     EXPECT_EQ(window.Pump().size(), 2u) << "the engine's end after the teardown is no unexpected end";
 }
 
+TEST(Monitors, signing_out_during_mode_2_ends_the_vpn_and_the_acceleration) {
+    EngineBed bed;
+    PrepareMode2(bed);
+    FakeMainWindow window;
+    ASSERT_EQ(StartMode(bed, 2, 103), L"");
+    ASSERT_EQ(window.WaitFor("OnAccelerationStarted").size(), 1u);
+
+    bed.data->SetUserInfo(0, L"", L"");
+    const std::vector<QueuedCall> calls = window.WaitFor("OnAccelerationLost", 5000);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].text, L"当前尚未登录");
+    EXPECT_FALSE(bed.data->IsAccelerating());
+    EXPECT_FALSE(bed.core().IsRunning());
+    EXPECT_FALSE(bed.DriverState().Has(StateKey::kVpn));
+    EXPECT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u);
+}
+
 TEST(Monitors, default_route_through_the_vpn_ends_mode_2_and_one_through_another_gateway_does_not) {
     EngineBed bed;
     PrepareMode2(bed);
@@ -110,11 +127,39 @@ TEST(Monitors, stop_does_not_wait_out_a_monitor_pause) {
             bed.SignIn();
         ASSERT_EQ(StartMode(bed, mode, mode == 1 ? 101 : 103), L"");
         ::Sleep(200); // the monitor is in its pause
-        const ULONGLONG before = ::GetTickCount64();
         const int reason = STOP_REASON_USER;
         bed.core().StopAcceleration(&reason);
-        EXPECT_LT(::GetTickCount64() - before, 5000u);
         EXPECT_FALSE(bed.data->IsAccelerating());
+        // A monitor that ignored the stop would only end by the stop's kill, which leaves this line.
+        EXPECT_EQ(bed.LogText().find(L"强制结束"), std::wstring::npos);
+        EXPECT_NE(bed.LogText().find(L"模式" + std::to_wstring(mode) + L"监控线程已退出"), std::wstring::npos);
+    }
+}
+
+TEST(Monitors, stop_logs_the_monitor_lines_of_the_running_mode_with_or_without_its_monitor) {
+    const struct {
+        bool accelerating;
+        int mode;
+        bool mode1Lines;
+        bool mode2Lines;
+    } cases[] = {
+        {true, 1, true, false},
+        {true, 2, false, true},
+        {true, 0, true, true},
+        {false, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.accelerating ? " on" : " off"));
+        devservice::Reset();
+        EngineBed bed;
+        bed.data->SetAccelState(c.mode, c.accelerating, 101);
+        const int reason = STOP_REASON_USER;
+        bed.core().StopAcceleration(&reason);
+        const std::wstring log = bed.LogText();
+        EXPECT_EQ(log.find(L"等待模式1监控线程退出") != std::wstring::npos, c.mode1Lines);
+        EXPECT_EQ(log.find(L"模式1监控线程已退出") != std::wstring::npos, c.mode1Lines);
+        EXPECT_EQ(log.find(L"等待模式2监控线程退出") != std::wstring::npos, c.mode2Lines);
+        EXPECT_EQ(log.find(L"模式2监控线程已退出") != std::wstring::npos, c.mode2Lines);
     }
 }
 

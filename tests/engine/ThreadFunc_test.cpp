@@ -114,12 +114,13 @@ TEST(ThreadFunc, startup_chooses_the_api_host_from_api_index) {
         {"2: host 2, then back to 1 next time", 2, nullptr, "https://api2.velkaro.example", 2, L"1"},
         {"3: the backup host is both", 3, nullptr, "https://192.0.2.10:8446/", 3, L"1"},
         {"7 counts as 1 and stays", 7, nullptr, "https://api1.velkaro.example", 1, L"7"},
-        {"host 1 silent: its resend reached the backup", 1, "api1.velkaro.example", "https://192.0.2.10:8446/", 3,
-         L"1"},
+        {"host 1 silent: no backup host yet, so host 2 is next", 1, "api1.velkaro.example",
+         "https://api2.velkaro.example", 2, L"1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WorkerBed bed;
+        bed.data->SetApiHosts(nullptr, nullptr, 0); // nothing chosen yet, as at a real start-up
         if (c.apiIndex != -1) {
             ASSERT_TRUE(WriteLocalConfigInt(L"ApiIndex", c.apiIndex));
         }
@@ -294,12 +295,12 @@ TEST(ThreadFunc, start_worker_reports_failures_to_the_window_and_the_service) {
              bed.netstat.busyPorts = {48080, 47070, 46060};
          },
          "OnAccelerationFailed(0) 引擎可用端口被全部占用,请重启电脑", "103"},
-        {"line details unreadable: no report without a code",
+        {"line details unreadable: no report without a code, and no error page for the user",
          [](WorkerBed& bed) {
              bed.SignIn();
              devservice::Script("/Speed/Server/getLineInfo", devservice::Reply(R"({"body": "<html>busy</html>"})"));
          },
-         "OnAccelerationFailed(0) <html>busy</html>", nullptr},
+         "OnAccelerationFailed(0) 接口访问失败", nullptr},
         {"line details refused without a message: still a failure",
          [](WorkerBed& bed) {
              bed.SignIn();

@@ -201,22 +201,25 @@ TEST_F(SleeperProcesses, list_process_ids_by_name_matches_case_as_asked) {
     EXPECT_TRUE(ids.empty()) << "the whole name must match";
 }
 
-TEST_F(SleeperProcesses, kill_processes_by_name_ends_every_match_whatever_its_case) {
+TEST_F(SleeperProcesses, kill_processes_by_name_ends_every_exact_match_and_nothing_else) {
     const std::wstring name = UniqueName(L"VzKill");
     std::wstring lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
-    Start(Install(name));
-    Start(Install(lower));
-    Start(Install(L"Other" + name));
+    const std::wstring path = Install(name);
+    Start(path);
+    Start(path);
+    const DWORD otherCase = Start(Install(lower));
+    const DWORD longer = Start(Install(L"Other" + name));
 
     CSystemHelper helper;
-    EXPECT_TRUE(helper.KillProcessesByName(lower, true));
-    EXPECT_TRUE(Ended(0)) << "a name that differs only in case is still that program";
+    EXPECT_TRUE(helper.KillProcessesByName(name, true));
+    EXPECT_TRUE(Ended(0));
     EXPECT_TRUE(Ended(1));
-    EXPECT_FALSE(Ended(2, 200));
     std::deque<DWORD> ids;
-    ListProcessIdsByName(name, ids, false);
-    EXPECT_TRUE(ids.empty());
+    ListProcessIdsByName(lower, ids, true);
+    EXPECT_EQ(ids, std::deque<DWORD>{otherCase}) << "a name that differs in case is not matched";
+    ListProcessIdsByName(L"Other" + name, ids, true);
+    EXPECT_EQ(ids, std::deque<DWORD>{longer}) << "the whole name must match";
     EXPECT_TRUE(helper.KillProcessesByName(L"VzNothing.exe", true)) << "no match is no failure";
 }
 
