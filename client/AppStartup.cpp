@@ -1,6 +1,7 @@
 #include "client/AppStartup.h"
 
 #include "client/MainWnd.h"
+#include "engine/OpenVpnController.h"
 #include "engine/ThreadFunc.h"
 #include "foundation/AppDirectory.h"
 #include "foundation/Log.h"
@@ -117,6 +118,10 @@ int AppMain(HINSTANCE instance) {
     // The semaphore alone does not decide: a client still in start-up has no window to hand over yet.
     if (BringRunningClientToFront())
         return 0;
+    // Made after the acceleration core, so it goes before it at exit, when it signals OpenVPN's exit event and
+    // ends every "openvpn.exe". Not before the check above: a start that only hands over must end nothing.
+    (void)GetWorkerServices();
+    const OpenVpnController openVpn;
     if (FAILED(::CoInitialize(nullptr)))
         return 0;
     (void)::OleInitialize(nullptr);
