@@ -42,7 +42,7 @@ const wchar_t* FileListFailureText(FileListOutcome outcome) {
     case FileListOutcome::Malformed:
         return L"卸载文件列表已损坏，没有删除任何文件。";
     case FileListOutcome::NoNames:
-        return L"卸载文件列表中没有要删除的文件，没有删除任何文件。";
+        return L"卸载文件列表是空的，没有删除任何文件。";
     case FileListOutcome::Read:
         break;
     }
@@ -265,6 +265,8 @@ void CMainWnd::ShowUninstallFailure(FileListOutcome outcome) {
                      L"\n程序文件和卸载信息均已保留，可稍后重新运行卸载程序。");
     if (CControlUI* icon = m_manager.FindControlByName(L"unins_end_icon"))
         icon->SetBkImage(L"bk/main_unins_bk.png");
+    if (m_finishButton != nullptr)
+        m_finishButton->SetText(L"关闭");
 }
 
 void CMainWnd::OnNotify(ControlNotification& notification) {
@@ -373,7 +375,8 @@ unsigned __stdcall UninstallWorker(void*) {
         // still works, and the uninstaller can be run again once its list is sound.
         const bool filesGone = outcome == FileListOutcome::Read;
         if (!filesGone)
-            VLOG(L"未删除任何文件(文件列表状态%d)，保留快捷方式和注册表项", static_cast<int>(outcome));
+            VLOG(L"%s保留快捷方式、卸载信息和设置(文件列表状态%d)", FileListFailureText(outcome),
+                 static_cast<int>(outcome));
         if (CMainWnd::Instance() != nullptr)
             window->m_shortcutDone = filesGone ? window->m_actions.deleteShortcut() : true;
         RestartProgressTimer(handle);
