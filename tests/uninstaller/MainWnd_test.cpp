@@ -258,7 +258,7 @@ TEST_F(MainWndTest, a_list_that_deletes_nothing_keeps_the_entry_and_says_so) {
     };
     const Row rows[] = {
         {"malformed list", "[{\"name\"", L"卸载文件列表已损坏"},
-        {"first name null", R"([{"name":null},{"name":"Velkaro.exe"}])", L"没有要删除的文件"},
+        {"first name null", R"([{"name":null},{"name":"Velkaro.exe"}])", L"卸载文件列表是空的"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -271,6 +271,7 @@ TEST_F(MainWndTest, a_list_that_deletes_nothing_keeps_the_entry_and_says_so) {
         ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
         EXPECT_EQ(CWideString(L"卸载未完成"), Find(L"unins_end_title").GetText().GetData());
         EXPECT_NE(nullptr, std::wcsstr(Find(L"unins_end_tip").GetText().GetData(), row.reason));
+        EXPECT_EQ(CWideString(L"关闭"), Find(L"ins_new_client_btn").GetText().GetData());
         EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
         EXPECT_TRUE(FileExists(shortcut)) << "the client stays usable";
         EXPECT_TRUE(EntryExists()) << "the uninstaller can run again";
