@@ -116,7 +116,7 @@ TEST(UninstallerFileList, names_are_literal_and_wildcards_delete_nothing) {
 
 // The host-made fixture (make-link-fixture.sh): install\cache and install\data\linked are folder links to outside.
 TEST(UninstallerFileList, a_listed_link_goes_as_a_link_and_nothing_behind_it_is_touched) {
-    const std::wstring fixture = GetModuleDirectory(nullptr) + L"link-fixture\\";
+    const std::wstring fixture = L"C:\\velkaro-link-fixture\\";
     const std::wstring install = fixture + L"install\\";
     const std::wstring kept = fixture + L"outside\\keep.txt";
     ASSERT_TRUE(FileExists(kept)) << "the fixture test makes it before this program runs";

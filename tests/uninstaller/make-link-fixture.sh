@@ -2,9 +2,9 @@
 # Makes the folder links that the uninstaller's link test deletes around. Wine cannot make a link itself
 # (CreateSymbolicLinkW answers TRUE and makes nothing), but it shows a host symbolic link to a folder as a folder
 # link (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT), as Windows shows a junction or symbolic link.
-#   make-link-fixture.sh FOLDER
+# The fixture lies in the prefix's drive C (C:\velkaro-link-fixture), where the uninstaller's folders lie.
 set -eu
-root=$1
+root=${WINEPREFIX:?the harness names the prefix}/drive_c/velkaro-link-fixture
 rm -rf "$root"
 mkdir -p "$root/outside" "$root/install/data"
 echo keep >"$root/outside/keep.txt"
