@@ -5,6 +5,11 @@
 #include <climits>
 #include <cwchar>
 
+CWriteLogFile::CWriteLogFile(SourceTag sourceTag, Turns turns) : sourceTag_(sourceTag), turns_(turns) {
+    if (turns_ == Turns::Event)
+        turnEvent_.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+}
+
 void CWriteLogFile::SetLogFile(const std::wstring& path, int maxSizeKB) {
     maxSizeBytes_ = static_cast<unsigned long long>(maxSizeKB < 0 ? 0 : maxSizeKB) * 1024u;
     unsigned size = GetLogFileSize(path);
@@ -44,7 +49,21 @@ void CWriteLogFile::LogRaw(const wchar_t* sourceFile, int line, const wchar_t* t
 }
 
 void CWriteLogFile::WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept {
-    CMutexLockGuard guard(&lock_);
+    if (turns_ == Turns::Lock) {
+        CMutexLockGuard guard(&lock_);
+        AppendEntry(sourceFile, line, message, length);
+        return;
+    }
+    // A manual-reset event is no strict lock: a writer that waited its time out writes anyway, and a set event
+    // may let several waiting writers through at once. Without an event there is no turn to take: no entry.
+    if (WaitForSingleObject(turnEvent_.get(), EventWaitMs) == WAIT_FAILED)
+        return;
+    ResetEvent(turnEvent_.get());
+    AppendEntry(sourceFile, line, message, length);
+    SetEvent(turnEvent_.get());
+}
+
+void CWriteLogFile::AppendEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept {
     try {
         if (GetLogFileSize(path_) > maxSizeBytes_)
             DeleteFileW(path_.c_str());

@@ -17,8 +17,13 @@ public:
 
     // Whether an entry names the source file and line that wrote it.
     enum class SourceTag { Shown, Omitted };
+    // How writers take turns. Lock: a lock that is handed on when its holder dies (the client). Event: the
+    // uninstaller's event, which a writer waits for at most EventWaitMs and then writes anyway, so that a writer
+    // stuck or killed in the middle of an entry delays the others but never stops them.
+    enum class Turns { Lock, Event };
+    static constexpr unsigned EventWaitMs = 3000;
 
-    explicit CWriteLogFile(SourceTag sourceTag = SourceTag::Shown) : sourceTag_(sourceTag) {}
+    explicit CWriteLogFile(SourceTag sourceTag = SourceTag::Shown, Turns turns = Turns::Lock);
     virtual ~CWriteLogFile() = default;
     CWriteLogFile(const CWriteLogFile&) = delete;
     CWriteLogFile& operator=(const CWriteLogFile&) = delete;
@@ -40,8 +45,12 @@ public:
 
 private:
     void WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept;
+    // The entry itself, once the writer has its turn.
+    void AppendEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept;
 
     SourceTag sourceTag_;
+    Turns turns_;
+    UniqueKernelHandle turnEvent_; // Turns::Event: manual reset, signalled while no writer is at work
     std::wstring path_;
     unsigned long long maxSizeBytes_ = 0;
     CMutexLock lock_; // survives a worker killed mid-entry, which would otherwise stall every later entry

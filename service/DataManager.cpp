@@ -29,92 +29,92 @@ CDataManager::CDataManager(const DataManagerSettings& settings)
 }
 
 void CDataManager::SetOuterIp(const std::string& ip) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     outerIp_ = ip;
 }
 
 std::string CDataManager::GetOuterIp() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return outerIp_.empty() ? std::string("0") : outerIp_;
 }
 
 void CDataManager::SetInnerIp(const std::string& ip) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     innerIp_ = ip;
 }
 
 std::string CDataManager::GetInnerIp() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return innerIp_;
 }
 
 void CDataManager::SetApiHosts(const char* baseUrl, const char* backupUrl, const int& hostIndex) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     apiBaseUrl_ = baseUrl != nullptr ? baseUrl : "";
     backupBaseUrl_ = backupUrl != nullptr ? backupUrl : "";
     apiHostIndex_ = hostIndex;
 }
 
 std::string CDataManager::GetApiBaseUrl() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return apiBaseUrl_;
 }
 
 std::string CDataManager::GetBackupBaseUrl() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return backupBaseUrl_;
 }
 
 int CDataManager::GetApiHostIndex() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return apiHostIndex_;
 }
 
 void CDataManager::SetPingInterval(int seconds) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     pingInterval_ = seconds;
 }
 
 int CDataManager::GetPingInterval() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return pingInterval_;
 }
 
 void CDataManager::SetServiceQQ(const std::wstring& qq) {
     // The messenger's own link scheme opens a chat with that number.
     std::wstring link = L"tencent://message/?uin=" + qq + L"&Site=&Menu=yes";
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     serviceQQ_ = qq;
     serviceChatLink_ = std::move(link);
 }
 
 std::wstring CDataManager::GetServiceQQ() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return serviceQQ_;
 }
 
 std::wstring CDataManager::GetServiceChatLink() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return serviceChatLink_;
 }
 
 void CDataManager::SetNotice(const std::wstring& text) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     notice_ = text;
 }
 
 std::wstring CDataManager::GetNotice() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return notice_;
 }
 
 void CDataManager::SetServerConfig(const ServerConfig& config) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     serverConfig_ = config;
 }
 
 bool CDataManager::GetServerConfig(ServerConfig* out) const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     if (serverConfig_.serverId == 0)
         return false;
     *out = serverConfig_;
@@ -122,27 +122,27 @@ bool CDataManager::GetServerConfig(ServerConfig* out) const {
 }
 
 void CDataManager::SetToken(const std::string& token) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     token_ = token;
 }
 
 std::string CDataManager::GetToken() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return token_;
 }
 
 void CDataManager::SetMachineKey(const std::string& key) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     machineKey_ = key;
 }
 
 std::string CDataManager::GetMachineKey() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return machineKey_;
 }
 
 void CDataManager::SetUserInfo(const int& userId, const std::wstring& userName, const std::wstring& nickname) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     userId_ = userId;
     userIdText_ = std::to_wstring(userId);
     userName_ = userName;
@@ -150,12 +150,12 @@ void CDataManager::SetUserInfo(const int& userId, const std::wstring& userName, 
 }
 
 int CDataManager::GetUserId() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return userId_;
 }
 
 std::wstring CDataManager::GetUserIdText() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return userIdText_.empty() ? std::wstring(L"0") : userIdText_;
 }
 
@@ -164,32 +164,32 @@ std::string CDataManager::GetUserIdUtf8() const {
 }
 
 std::wstring CDataManager::GetNickname() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return nickname_;
 }
 
 void CDataManager::SetRemainingTime(const int& seconds) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     remainingTime_ = seconds;
 }
 
 int CDataManager::GetRemainingTime() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return remainingTime_;
 }
 
 void CDataManager::SetLineList(std::deque<LineItem> lines) {
-    CSectionLockGuard guard(&lineLock_);
+    CMutexLockGuard guard(&lineLock_);
     lines_.swap(lines);
 }
 
 std::deque<LineItem> CDataManager::GetLineList() const {
-    CSectionLockGuard guard(&lineLock_);
+    CMutexLockGuard guard(&lineLock_);
     return lines_;
 }
 
 bool CDataManager::FindLine(const int& lineId, LineItem* out) const {
-    CSectionLockGuard guard(&lineLock_);
+    CMutexLockGuard guard(&lineLock_);
     for (const LineItem& item : lines_) {
         if (item.lineId == lineId) {
             *out = item;
@@ -200,38 +200,38 @@ bool CDataManager::FindLine(const int& lineId, LineItem* out) const {
 }
 
 void CDataManager::SetLineInfo(const LineInfo& info) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     lineInfo_ = info;
 }
 
 LineInfo* CDataManager::GetLineInfo(LineInfo* out) const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     *out = lineInfo_;
     return out;
 }
 
 void CDataManager::SetSelectedLine(const int& lineId) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     selectedLine_ = lineId;
 }
 
 int CDataManager::GetSelectedLine() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return selectedLine_;
 }
 
 void CDataManager::SetSelectedMode(const int& mode) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     selectedMode_ = mode;
 }
 
 int CDataManager::GetSelectedMode() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return selectedMode_;
 }
 
 void CDataManager::SetAccelState(const int& mode, const bool& on, const int& lineId) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     accelerating_ = on;
     accelLine_ = lineId;
     accelMode_ = mode;
@@ -240,32 +240,32 @@ void CDataManager::SetAccelState(const int& mode, const bool& on, const int& lin
 }
 
 bool CDataManager::IsAccelerating() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return accelerating_;
 }
 
 int CDataManager::GetAccelLine() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return accelLine_;
 }
 
 int CDataManager::GetAccelMode() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return accelMode_;
 }
 
 int64_t CDataManager::GetAccelStartTime() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return accelStartTime_;
 }
 
 void CDataManager::SetStopReason(const int& reason) {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     stopReason_ = reason;
 }
 
 int CDataManager::GetStopReason() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return stopReason_;
 }
 
@@ -289,31 +289,31 @@ bool CDataManager::IsStopAccelCode(const int& code) {
 
 std::wstring CDataManager::GetCpuName() {
     {
-        CSectionLockGuard guard(&lock_);
+        CMutexLockGuard guard(&lock_);
         if (!cpuName_.empty())
             return cpuName_;
     }
     const std::wstring name = Utf8ToWide(GetCpuBrand());
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     cpuName_ = name;
     return cpuName_;
 }
 
 std::wstring CDataManager::GetOsName() {
     {
-        CSectionLockGuard guard(&lock_);
+        CMutexLockGuard guard(&lock_);
         if (!osName_.empty())
             return osName_;
     }
     const std::wstring name = ::GetOsName();
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     osName_ = name;
     return osName_;
 }
 
 std::string CDataManager::GetClientUuid() {
     {
-        CSectionLockGuard guard(&lock_);
+        CMutexLockGuard guard(&lock_);
         if (!clientId_.empty())
             return clientId_;
     }
@@ -322,7 +322,7 @@ std::string CDataManager::GetClientUuid() {
     const std::string fingerprint = BuildDeviceFingerprint(ReadDeviceFacts());
     const std::string clientId = CMd5A().GetStringMd5(fingerprint);
     {
-        CSectionLockGuard guard(&lock_);
+        CMutexLockGuard guard(&lock_);
         if (!clientId_.empty())
             return clientId_;
         deviceFingerprint_ = fingerprint;
@@ -333,7 +333,7 @@ std::string CDataManager::GetClientUuid() {
 }
 
 std::string CDataManager::GetDeviceFingerprint() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     return deviceFingerprint_.empty() ? std::string("0") : deviceFingerprint_;
 }
 
@@ -348,7 +348,7 @@ int64_t CDataManager::GetTrafficKB(int64_t* first, int64_t* second) {
 }
 
 bool CDataManager::IsDebugAccount() const {
-    CSectionLockGuard guard(&lock_);
+    CMutexLockGuard guard(&lock_);
     const std::string name = WideToUtf8(userName_);
     for (const std::string& account : debugAccounts_) {
         if (account == name) {

@@ -5,7 +5,7 @@
 // One object serves the windows and every worker thread at once, so each field is read and written under a
 // lock and every getter hands out a copy.
 
-#include "foundation/SectionLock.h"
+#include "foundation/MutexLock.h"
 #include "foundation/SystemSettings.h"
 #include "service/ServiceTypes.h"
 #include "service/TrafficCounters.h"
@@ -134,7 +134,9 @@ private:
     const std::wstring configFile_;
     TrafficCounters& traffic_;
 
-    mutable CSectionLock lock_; // every field below but the line list
+    // Workers that take these are ended with TerminateThread by the windows that own them: a worker killed while
+    // it holds one must not lock the client out, so the locks are handed on when their holder dies.
+    mutable CMutexLock lock_; // every field below but the line list
     std::wstring cpuName_;
     std::wstring osName_;
     std::deque<std::string> debugAccounts_;
@@ -157,7 +159,7 @@ private:
     std::wstring userName_;
     std::wstring nickname_;
     int remainingTime_ = 0;
-    mutable CSectionLock lineLock_;
+    mutable CMutexLock lineLock_;
     std::deque<LineItem> lines_;
     LineInfo lineInfo_;
     int selectedLine_ = 0;

@@ -30,6 +30,25 @@ void EndProcesses(const wchar_t* name) {
     (void)helper.KillProcessesByName(name, true);
 }
 
+// Why the file step deleted nothing, for the finish page.
+const wchar_t* FileListFailureText(FileListOutcome outcome) {
+    switch (outcome) {
+    case FileListOutcome::NoInstallFolder:
+        return L"未找到安装目录，没有删除任何文件。";
+    case FileListOutcome::NoTempFolder:
+        return L"未设置临时目录(TEMP)，找不到卸载文件列表，没有删除任何文件。";
+    case FileListOutcome::Missing:
+        return L"卸载文件列表不存在或无法读取，没有删除任何文件。";
+    case FileListOutcome::Malformed:
+        return L"卸载文件列表已损坏，没有删除任何文件。";
+    case FileListOutcome::NoNames:
+        return L"卸载文件列表是空的，没有删除任何文件。";
+    case FileListOutcome::Read:
+        break;
+    }
+    return L"";
+}
+
 void RestartProgressTimer(HWND window) {
     ::KillTimer(window, TIMER_UNINSTALL_PROGRESS);
     ::SetTimer(window, TIMER_UNINSTALL_PROGRESS, kProgressIntervalMs, nullptr);
@@ -44,7 +63,8 @@ int NextProgressValue(int value, bool filesDone, bool shortcutDone) {
 }
 
 CMainWnd::Actions CMainWnd::DefaultActions() {
-    return Actions{[](const std::wstring& text) { return ShowUninstallerMessage(text, 2); }, [] { ::ExitProcess(0); }};
+    return Actions{[](const std::wstring& text) { return ShowUninstallerMessage(text, 2); }, [] { ::ExitProcess(0); },
+                   &UninstallFilesStep, &DeleteShortcutStep, &DeleteRegistryStep};
 }
 
 CMainWnd::CMainWnd(Actions actions) : m_actions(std::move(actions)) {
@@ -225,12 +245,28 @@ LRESULT CMainWnd::OnTrayIcon(WPARAM, LPARAM lParam, bool&) {
     return 0;
 }
 
-LRESULT CMainWnd::OnUninstallFinished(WPARAM, LPARAM, bool&) {
+LRESULT CMainWnd::OnUninstallFinished(WPARAM wParam, LPARAM, bool&) {
+    const auto outcome = static_cast<FileListOutcome>(wParam);
+    if (outcome != FileListOutcome::Read)
+        ShowUninstallFailure(outcome);
     if (m_noUninstallButton != nullptr && m_noUninstallButton->GetParent() != nullptr)
         m_noUninstallButton->GetParent()->SetVisible(false);
     if (m_finishButton != nullptr && m_finishButton->GetParent() != nullptr)
         m_finishButton->GetParent()->SetVisible(true);
     return 0;
+}
+
+void CMainWnd::ShowUninstallFailure(FileListOutcome outcome) {
+    // The finish page tells the truth: nothing was deleted and the entry stays for another try.
+    if (CControlUI* title = m_manager.FindControlByName(L"unins_end_title"))
+        title->SetText(L"卸载未完成");
+    if (CControlUI* tip = m_manager.FindControlByName(L"unins_end_tip"))
+        tip->SetText(CWideString(FileListFailureText(outcome)) +
+                     L"\n程序文件和卸载信息均已保留，可稍后重新运行卸载程序。");
+    if (CControlUI* icon = m_manager.FindControlByName(L"unins_end_icon"))
+        icon->SetBkImage(L"bk/main_unins_bk.png");
+    if (m_finishButton != nullptr)
+        m_finishButton->SetText(L"关闭");
 }
 
 void CMainWnd::OnNotify(ControlNotification& notification) {
@@ -329,19 +365,28 @@ unsigned __stdcall UninstallWorker(void*) {
     try {
         CMainWnd* window = CMainWnd::Instance();
         const HWND handle = window != nullptr ? window->GetWindowHandle() : nullptr;
-        if (CMainWnd::Instance() != nullptr)
-            window->m_filesDone = UninstallFilesStep();
+        FileListOutcome outcome = FileListOutcome::NoInstallFolder;
+        if (CMainWnd::Instance() != nullptr) {
+            outcome = window->m_actions.deleteFiles();
+            window->m_filesDone = true;
+        }
         RestartProgressTimer(handle);
+        // When no file was deleted, the shortcut, the uninstall entry and the client's settings stay: the client
+        // still works, and the uninstaller can be run again once its list is sound.
+        const bool filesGone = outcome == FileListOutcome::Read;
+        if (!filesGone)
+            VLOG(L"%s保留快捷方式、卸载信息和设置(文件列表状态%d)", FileListFailureText(outcome),
+                 static_cast<int>(outcome));
         if (CMainWnd::Instance() != nullptr)
-            window->m_shortcutDone = DeleteShortcutStep();
+            window->m_shortcutDone = filesGone ? window->m_actions.deleteShortcut() : true;
         RestartProgressTimer(handle);
-        if (CMainWnd::Instance() != nullptr)
-            (void)DeleteRegistryStep();
+        if (CMainWnd::Instance() != nullptr && filesGone)
+            (void)window->m_actions.deleteRegistry();
         if (CMainWnd::Instance() != nullptr) {
             const DWORD self = ::GetCurrentThreadId();
             window->RemoveThread(&self, false);
         }
-        ::PostMessageW(handle, WM_UNINSTALL_FINISHED, 0, 0);
+        ::PostMessageW(handle, WM_UNINSTALL_FINISHED, static_cast<WPARAM>(outcome), 0);
     } catch (...) {
         VLOG(L"卸载线程发生了异常");
     }

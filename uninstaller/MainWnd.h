@@ -5,6 +5,7 @@
 
 #include "client/TrayIcon.h"
 #include "foundation/SectionLock.h"
+#include "uninstaller/UninstallSteps.h"
 #include "uilib/controls/WebBrowserEventHandler.h"
 #include "uilib/core/UIInterfaces.h"
 #include "uilib/core/WindowManager.h"
@@ -16,7 +17,7 @@
 #include <map>
 #include <string>
 
-// Posted by the worker after its three steps.
+// Posted by the worker after its three steps; wParam is the file step's FileListOutcome.
 constexpr UINT WM_UNINSTALL_FINISHED = WM_USER + 1005;
 // The window timer that grows the progress bar, every 10 ms.
 constexpr UINT_PTR TIMER_UNINSTALL_PROGRESS = 4098;
@@ -33,6 +34,10 @@ public:
         std::function<int(const std::wstring& text)> ask;
         // Ends the program at once.
         std::function<void()> exitProcess;
+        // The worker's three steps.
+        std::function<FileListOutcome()> deleteFiles;
+        std::function<bool()> deleteShortcut;
+        std::function<bool()> deleteRegistry;
     };
     static Actions DefaultActions();
 
@@ -70,6 +75,7 @@ private:
     void StartUninstall();
     void Quit();
     void ShowFromTray();
+    void ShowUninstallFailure(FileListOutcome outcome);
 
     SkinUI::CWindowManagerUI m_manager;
     TrayIcon m_trayIcon;

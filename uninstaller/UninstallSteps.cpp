@@ -1,9 +1,11 @@
 #include "uninstaller/UninstallSteps.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/Log.h"
 #include "foundation/RegistryUtil.h"
 #include "foundation/StringUtil.h"
 #include "service/ReplyDecoder.h"
+#include "uninstaller/LinkSafeDelete.h"
 #include "uninstaller/UninstallerUtil.h"
 
 #include <cwctype>
@@ -30,13 +32,9 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& end) {
     return true;
 }
 
-} // namespace
-
-std::vector<std::wstring> ParseUninstallFileList(const std::string& text) {
+// The names of a list whose root is an array, up to the first that ends the list.
+std::vector<std::wstring> NamesOf(const Json::Value& root) {
     std::vector<std::wstring> names;
-    Json::Value root;
-    if (!ParseJson(text, &root) || !root.isArray())
-        return names;
     for (Json::ArrayIndex i = 0; i < root.size(); ++i) {
         const std::string name = NameText(root[i]);
         if (name.empty())
@@ -46,8 +44,17 @@ std::vector<std::wstring> ParseUninstallFileList(const std::string& text) {
     return names;
 }
 
+} // namespace
+
+std::vector<std::wstring> ParseUninstallFileList(const std::string& text) {
+    Json::Value root;
+    if (!ParseJson(text, &root) || !root.isArray())
+        return std::vector<std::wstring>();
+    return NamesOf(root);
+}
+
 std::wstring ResolveInstalledPath(const std::wstring& installFolder, const std::wstring& name) {
-    if (installFolder.empty() || name.find(L':') != std::wstring::npos)
+    if (installFolder.empty() || name.find_first_of(L":*?<>\"|") != std::wstring::npos)
         return std::wstring();
     // A leading separator names the root of the drive, two a network share: neither is inside the folder.
     if (name[0] == L'\\' || name[0] == L'/')
@@ -67,19 +74,43 @@ std::wstring ResolveInstalledPath(const std::wstring& installFolder, const std::
     return relative.empty() ? std::wstring() : installFolder + relative;
 }
 
-void DeleteListedFiles(const std::wstring& installFolder, const std::string& listText) {
+FileListOutcome DeleteListedFiles(const std::wstring& installFolder, const std::string& listText) {
     if (installFolder.empty())
-        return;
-    for (const std::wstring& name : ParseUninstallFileList(listText)) {
+        return FileListOutcome::NoInstallFolder;
+    Json::Value root;
+    if (!ParseJson(listText, &root) || !root.isArray())
+        return FileListOutcome::Malformed;
+    const std::vector<std::wstring> names = NamesOf(root);
+    if (names.empty())
+        return FileListOutcome::NoNames;
+    for (const std::wstring& name : names) {
         const std::wstring path = ResolveInstalledPath(installFolder, name);
-        if (!path.empty())
-            (void)DeletePath(path);
+        if (path.empty()) {
+            VLOG(L"跳过不在安装目录内的文件名: %s", name.c_str());
+            continue;
+        }
+        // A linked folder on the way would lead the deletion out of the installation folder.
+        if (PassesThroughLink(installFolder, path.substr(installFolder.size()))) {
+            VLOG(L"跳过经过链接的路径: %s", path.c_str());
+            continue;
+        }
+        (void)DeleteWithoutFollowingLinks(path);
     }
+    return FileListOutcome::Read;
 }
 
-bool UninstallFilesStep() {
-    DeleteListedFiles(ReadInstallFolder(), ReadFileToString(TempFolder() + L"\\" + kFileListName));
-    return true;
+FileListOutcome UninstallFilesStep() {
+    const std::wstring installFolder = ReadInstallFolder();
+    if (installFolder.empty())
+        return FileListOutcome::NoInstallFolder;
+    const std::wstring temp = TempFolder();
+    if (temp.empty())
+        return FileListOutcome::NoTempFolder;
+    const std::wstring listPath = temp + L"\\" + kFileListName;
+    const std::string text = ReadFileToString(listPath);
+    if (text.empty())
+        return FileListOutcome::Missing;
+    return DeleteListedFiles(installFolder, text);
 }
 
 bool DeleteShortcutStep() {
@@ -90,7 +121,7 @@ bool DeleteShortcutStep() {
     const DWORD attributes = ::GetFileAttributesW(shortcut.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         EndsWithNoCase(shortcut, L".lnk"))
-        (void)DeletePath(shortcut);
+        (void)DeleteWithoutFollowingLinks(shortcut);
     return true;
 }
 

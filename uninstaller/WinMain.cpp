@@ -27,9 +27,9 @@ constexpr WORD kSkinResource = 102;
 constexpr char kSkinPassword[] = "kwTRbM4j";
 constexpr DWORD kBrowserEmulation = 8000;
 
-// The uninstaller's log names no source file or line.
+// The uninstaller's log names no source file or line, and its writers take turns through an event.
 CWriteLogFile& UninstallerLog() {
-    static CWriteLogFile log(CWriteLogFile::SourceTag::Omitted);
+    static CWriteLogFile log(CWriteLogFile::SourceTag::Omitted, CWriteLogFile::Turns::Event);
     return log;
 }
 

@@ -3,44 +3,13 @@
 
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMultiThreadManager.h"
+#include "tests/foundation/AllocationPark.h"
 
 #include <gtest/gtest.h>
 
 #include <process.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-
-// The thread (by id) that stops for good at its next allocation, and the event it sets when it gets there.
-std::atomic<DWORD> parkAtNextAllocation{0};
-HANDLE parkedAtAllocation = nullptr;
-
-} // namespace
-
-// The program's allocation, with one thread made to stop inside it before anything is allocated: a worker stopped
-// there inside PushCall holds the queue's lock and no lock of the heap.
-void* operator new(std::size_t size) {
-    const DWORD park = parkAtNextAllocation.load();
-    if (park != 0 && park == GetCurrentThreadId()) {
-        SetEvent(parkedAtAllocation);
-        Sleep(INFINITE);
-    }
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -218,12 +187,13 @@ private:
 
 struct KilledPoster {
     CountingQueue* queue;
+    HANDLE parked;            // set when the poster stops inside PushCall, holding the queue's lock
     volatile LONG pushed = 0; // calls whose PushCall returned
 };
 
 void PushUntilParked(void* param) {
     auto* poster = static_cast<KilledPoster*>(param);
-    parkAtNextAllocation = GetCurrentThreadId();
+    ParkAtNextAllocation(poster->parked);
     for (uintptr_t i = 0;; ++i) {
         poster->queue->PushCall(&CountingQueue::Count, i, 0); // stops once the queue needs more memory
         InterlockedIncrement(&poster->pushed);
@@ -239,15 +209,14 @@ unsigned __stdcall DrainAndDestroy(void* param) {
 
 TEST(msg_dispatch, a_poster_killed_while_it_holds_the_queue_does_not_lock_out_the_window) {
     UniqueKernelHandle parked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    parkedAtAllocation = parked.get();
     std::vector<uintptr_t> seen;
     auto* queue = new CountingQueue(&seen);
-    KilledPoster poster{queue};
+    KilledPoster poster{queue, parked.get()};
     CWindowMultiThreadManager workers;
     ASSERT_NE(workers.StartThread(&PushUntilParked, &poster), 0u);
     ASSERT_EQ(WaitForSingleObject(parked.get(), 10000), WAIT_OBJECT_0);
     workers.TerminateAll(); // as the window's destructor does
-    parkAtNextAllocation = 0;
+    StopParking();
     const LONG pushed = poster.pushed;
     ASSERT_GT(pushed, 0);
 

@@ -1,5 +1,6 @@
 // The log file read back byte by byte: encoding, line format, size limit, truncation, concurrent writers.
 #include "foundation/WriteLogFile.h"
+#include "tests/foundation/AllocationPark.h"
 
 #include "foundation/MutexLock.h"
 #include "foundation/UniqueHandle.h"
@@ -276,6 +277,46 @@ TEST(log_file, the_log_lock_is_handed_on_when_its_holder_is_killed) {
 
     UniqueKernelHandle later(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, TakeAndRelease, &lock, 0, nullptr)));
     EXPECT_EQ(WaitForSingleObject(later.get(), 10000), WAIT_OBJECT_0);
+}
+
+struct StalledWriter {
+    CWriteLogFile* log;
+    HANDLE parked;
+};
+
+// Stops for good inside its entry, after it has taken its turn.
+unsigned __stdcall WriteAndStall(void* arg) {
+    auto* writer = static_cast<StalledWriter*>(arg);
+    ParkAtNextAllocation(writer->parked);
+    writer->log->Log(nullptr, 0, L"stalled");
+    return 0;
+}
+
+unsigned __stdcall WriteAfter(void* arg) {
+    static_cast<CWriteLogFile*>(arg)->Log(nullptr, 0, L"after the wait");
+    return 0;
+}
+
+// The uninstaller's form: a writer stuck in its entry holds the others up for at most the event's wait.
+TEST(log_file, the_event_form_writes_on_after_waiting_for_a_stalled_writer) {
+    ScratchFolder folder;
+    CWriteLogFile log(CWriteLogFile::SourceTag::Omitted, CWriteLogFile::Turns::Event);
+    log.SetLogFile(folder.File(L"log2.log"), 1024);
+    log.Log(nullptr, 0, L"before");
+    UniqueKernelHandle parked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    StalledWriter stalled{&log, parked.get()};
+    UniqueKernelHandle stuck(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteAndStall, &stalled, 0, nullptr)));
+    ASSERT_EQ(WaitForSingleObject(parked.get(), 10000), WAIT_OBJECT_0);
+    StopParking();
+
+    UniqueKernelHandle later(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteAfter, &log, 0, nullptr)));
+    const bool written = WaitForSingleObject(later.get(), 15000) == WAIT_OBJECT_0;
+    TerminateThread(stuck.get(), 0);
+    ASSERT_TRUE(written) << "the second writer waits for ever";
+    const std::vector<std::wstring> lines = Lines(ReadLogText(folder.File(L"log2.log")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(21), L"before");
+    EXPECT_EQ(lines[1].substr(21), L"after the wait");
 }
 
 } // namespace

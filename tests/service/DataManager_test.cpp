@@ -4,12 +4,17 @@
 #include "tests/service/TestDoubles.h"
 
 #include "foundation/Md5.h"
+#include "foundation/UniqueHandle.h"
+#include "tests/foundation/AllocationPark.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <process.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -41,7 +46,59 @@ std::wstring TempFile(const wchar_t* name) {
     return std::wstring(folder) + L"velkaro-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
 }
 
+// A worker that stops for good inside a setter, while it holds the lock that setter takes.
+struct ParkedWriter {
+    std::function<void()> write;
+    HANDLE parked;
+};
+
+unsigned __stdcall WriteUntilParked(void* param) {
+    auto* writer = static_cast<ParkedWriter*>(param);
+    ParkAtNextAllocation(writer->parked);
+    writer->write();
+    return 0;
+}
+
+unsigned __stdcall RunCall(void* param) {
+    (*static_cast<std::function<void()>*>(param))();
+    return 0;
+}
+
 } // namespace
+
+// Windows end their workers with TerminateThread; one killed inside the state object must not hang the client.
+TEST(DataManager, a_worker_killed_while_it_holds_a_lock_does_not_lock_out_the_others) {
+    CDataManager data;
+    data.SetLineList(std::deque<LineItem>(3));
+    const std::wstring longNotice(300, L'n'); // made here: only the copy into the state allocates under the lock
+    struct Row {
+        const char* what;
+        std::function<void()> killedCall; // allocates under the lock it takes
+        std::function<void()> laterCall;  // takes the same lock
+    };
+    const Row rows[] = {
+        {"state lock", [&] { data.SetNotice(longNotice); }, [&] { data.SetNotice(L"after"); }},
+        {"line lock", [&] { (void)data.GetLineList(); }, [&] { data.SetLineList(std::deque<LineItem>()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        UniqueKernelHandle parked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ParkedWriter writer{row.killedCall, parked.get()};
+        UniqueKernelHandle worker(
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteUntilParked, &writer, 0, nullptr)));
+        ASSERT_EQ(WaitForSingleObject(parked.get(), 10000), WAIT_OBJECT_0);
+        StopParking();
+        TerminateThread(worker.get(), 0); // as CWindowMultiThreadManager::TerminateAll does
+        ASSERT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+
+        // On a thread of its own, so that a hang fails the test instead of stalling it.
+        std::function<void()> later = row.laterCall;
+        UniqueKernelHandle caller(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunCall, &later, 0, nullptr)));
+        ASSERT_EQ(WaitForSingleObject(caller.get(), 10000), WAIT_OBJECT_0) << "the lock of the killed worker";
+    }
+    EXPECT_EQ(data.GetNotice(), L"after");
+    EXPECT_TRUE(data.GetLineList().empty());
+}
 
 TEST(DataManager, fresh_state_and_plain_accessors) {
     CDataManager data;

@@ -289,6 +289,8 @@ TEST(ApngDecoder, accepts_canvas_sized_frame_zero_without_data_and_wrong_crcs) {
 TEST(ApngDecoder, broken_files_are_refused_with_their_reason) {
     const Bytes canvas = Compressed(2, 2, kRed);
     const Bytes pixel = Compressed(1, 1, kGreen);
+    // Data that inflates to far more than the image it belongs to: inflating stops at the image's own size.
+    const Bytes oversized = Compressed(64, 64, kBlue);
     using Build = std::function<void(PngWriter&)>;
     struct Case {
         const char* reason;
@@ -352,6 +354,12 @@ TEST(ApngDecoder, broken_files_are_refused_with_their_reason) {
          }},
         {"ABCD PNG chunk not known", [&](PngWriter& p) { p.Chunk("ABCD", {}).ImageData(canvas); }},
         {"no IDAT", [&](PngWriter& p) { p.AnimationControl(1, 0).FrameControl(0, 2, 2, 0, 0, 1, 1, 0, 0); }},
+        {"output buffer limit", [&](PngWriter& p) { p.ImageData(oversized); }},
+        {"output buffer limit",
+         [&](PngWriter& p) {
+             p.AnimationControl(2, 0).FrameControl(0, 2, 2, 0, 0, 1, 1, 0, 0).ImageData(canvas);
+             p.FrameControl(1, 1, 1, 0, 0, 1, 1, 0, 0).FrameData(2, oversized);
+         }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.reason);

@@ -294,11 +294,18 @@ TEST(SkinLayouts, the_programs_skins_open_only_with_their_passwords) {
 }
 
 TEST(SkinLayouts, the_uninstaller_skin_holds_exactly_its_listed_entries) {
-    const std::set<std::wstring> expected = {L"bk/child_wnd_bk.png",  L"bk/main_bk.png",
-                                             L"bk/main_unins_bk.png", L"bk/unins_end_lab.png",
-                                             L"bk/unins_pro_bk.png",  L"btn/chat_official_btn.png",
-                                             L"btn/close_btn.png",    L"btn/hot_btn.png",
-                                             L"btn/nor_btn.png",      L"main.xml"};
+    const std::set<std::wstring> expected = {L"bk/",
+                                             L"btn/",
+                                             L"bk/child_wnd_bk.png",
+                                             L"bk/main_bk.png",
+                                             L"bk/main_unins_bk.png",
+                                             L"bk/unins_end_lab.png",
+                                             L"bk/unins_pro_bk.png",
+                                             L"btn/chat_official_btn.png",
+                                             L"btn/close_btn.png",
+                                             L"btn/hot_btn.png",
+                                             L"btn/nor_btn.png",
+                                             L"main.xml"};
     std::set<std::wstring> names;
     for (const auto& [name, data] : ReadArchive(kUninstallerSkin, kUninstallerPassword))
         names.insert(name);

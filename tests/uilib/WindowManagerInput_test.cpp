@@ -350,3 +350,120 @@ TEST(Input, a_focus_request_lands_on_the_first_tab_stop_at_or_after_the_control)
     EXPECT_TRUE(PumpUntil([&] { return tree.manager.GetFocusedControl() == second; }));
     tree.window.ShowWindow(false);
 }
+
+namespace {
+
+// Counts the post-paint steps it is given.
+class PostPaintCounter : public RecordingControl {
+public:
+    explicit PostPaintCounter(const wchar_t* name) : RecordingControl(name) {}
+    bool PostPaint(HDC, const RECT&) override {
+        ++postPaints;
+        return true;
+    }
+    int postPaints = 0;
+};
+
+// A second window of this thread that takes the mouse capture, as a menu or a drag would.
+HWND MakeCaptureThief() {
+    return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+TEST(Input, the_capture_ends_when_the_pressed_control_goes_mid_press) {
+    struct Row {
+        const char* what;
+        void (*removePressed)(WindowTree& tree, CControlUI* pressed);
+    };
+    const Row rows[] = {
+        {"removed at once", [](WindowTree& tree, CControlUI* pressed) { (void)tree.root->Remove(pressed); }},
+        {"removed with delayed destroy",
+         [](WindowTree& tree, CControlUI* pressed) {
+             tree.root->SetDelayedDestroy(true);
+             (void)tree.root->Remove(pressed);
+         }},
+        {"the tree replaced", [](WindowTree& tree, CControlUI*) { (void)tree.manager.AttachRoot(new CContainerUI); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WindowTree tree;
+        auto* row0 = new RecordingControl(L"row0");
+        auto* other = new RecordingControl(L"other");
+        tree.Place(row0, RECT{0, 0, 50, 50});
+        tree.Place(other, RECT{50, 0, 100, 50});
+        tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(10, 10));
+        ASSERT_TRUE(tree.manager.IsCaptured());
+        ASSERT_EQ(tree.window.GetWindowHandle(), ::GetCapture());
+
+        row.removePressed(tree, row0);
+        EXPECT_FALSE(tree.manager.IsCaptured());
+        EXPECT_NE(tree.window.GetWindowHandle(), ::GetCapture()) << "the window lets the mouse go";
+        tree.Send(WM_LBUTTONUP, 0, ClientPoint(10, 10)); // reaches nobody
+        PumpPending();
+    }
+}
+
+TEST(Input, a_capture_taken_away_ends_the_press_without_a_click) {
+    WindowTree tree;
+    auto* button = new CButtonUI;
+    button->SetName(L"button");
+    auto* other = new RecordingControl(L"other");
+    tree.Place(button, RECT{0, 0, 50, 50});
+    tree.Place(other, RECT{50, 0, 100, 50});
+    tree.Send(WM_MOUSEMOVE, 0, ClientPoint(10, 10));
+    tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(10, 10));
+    ASSERT_TRUE(tree.manager.IsCaptured());
+
+    const HWND thief = MakeCaptureThief();
+    ASSERT_NE(nullptr, thief);
+    ::SetCapture(thief); // the system sends WM_CAPTURECHANGED to the window that loses it
+    EXPECT_FALSE(tree.manager.IsCaptured());
+    tree.Send(WM_LBUTTONUP, 0, ClientPoint(10, 10)); // the release went to the thief, but arrives here too
+    PumpPending();
+    EXPECT_TRUE(SendersOf(tree.listener, L"click").empty()) << "a press cut off by a lost capture clicks nothing";
+    // The hover is no longer frozen: it follows the mouse again.
+    tree.Send(WM_MOUSEMOVE, 0, ClientPoint(60, 10));
+    ASSERT_FALSE(other->events.empty());
+    EXPECT_EQ(EventMouseEnter, other->events.front().type);
+    ::ReleaseCapture();
+    ::DestroyWindow(thief);
+
+    // The manager's own release is not mistaken for a lost capture: a full click still clicks.
+    tree.Send(WM_MOUSEMOVE, 0, ClientPoint(10, 10));
+    tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(10, 10));
+    tree.Send(WM_LBUTTONUP, 0, ClientPoint(10, 10));
+    PumpPending();
+    EXPECT_EQ(1u, SendersOf(tree.listener, L"click").size());
+}
+
+TEST(Input, a_control_queued_for_deletion_leaves_the_leave_listeners_and_the_post_paint_list) {
+    WindowTree tree;
+    auto* hovered = new RecordingControl(L"hovered");
+    auto* other = new RecordingControl(L"other");
+    auto* doomed = new PostPaintCounter(L"doomed");
+    tree.Place(hovered, RECT{0, 0, 50, 50});
+    tree.Place(other, RECT{50, 0, 100, 50});
+    tree.Place(doomed, RECT{150, 0, 160, 10});
+    tree.manager.AddMouseLeaveListener(doomed);
+    ASSERT_TRUE(tree.manager.AddPostPaint(doomed));
+    tree.LayOut();
+    ASSERT_GT(doomed->postPaints, 0);
+
+    tree.root->SetDelayedDestroy(true);
+    ASSERT_TRUE(tree.root->Remove(doomed));
+    // Until the deferred deletion runs the control still lives, so the lists' use of it shows; afterwards it would
+    // be freed memory.
+    const size_t eventsBefore = doomed->events.size();
+    const int paintsBefore = doomed->postPaints;
+    tree.Send(WM_MOUSEMOVE, 0, ClientPoint(10, 10));
+    tree.Send(WM_MOUSEMOVE, 0, ClientPoint(60, 10)); // a hover change: the leave listeners hear it
+    ::InvalidateRect(tree.window.GetWindowHandle(), nullptr, FALSE);
+    tree.LayOut();
+    EXPECT_EQ(eventsBefore, doomed->events.size());
+    EXPECT_EQ(paintsBefore, doomed->postPaints);
+    PumpPending(); // the deletion
+    tree.Send(WM_MOUSEMOVE, 0, ClientPoint(10, 10));
+    ::InvalidateRect(tree.window.GetWindowHandle(), nullptr, FALSE);
+    tree.LayOut();
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cwchar>
 #include <memory>
 
 using namespace SkinUI;
@@ -31,6 +33,9 @@ const char kLayout[] = u8R"(<?xml version="1.0" encoding="utf-8"?>
             <Button name="no_unins_btn" height="40" text="不卸载" />
         </VerticalLayout>
         <VerticalLayout name="finish_page" visible="false">
+            <Control name="unins_end_icon" height="20" bkimage="bk/unins_end_lab.png" />
+            <Label name="unins_end_title" height="20" text="卸载完成" />
+            <Label name="unins_end_tip" height="20" text="感谢" />
             <Button name="ins_new_client_btn" height="40" text="完成" />
         </VerticalLayout>
     </VerticalLayout>
@@ -64,15 +69,22 @@ protected:
         UninstallEntryTest::TearDown();
     }
 
-    // Opens the window with the test's answer to the running-client question and waits for its "windowinit".
-    CMainWnd& Open(int answer = 1) {
+    // Opens the window with the test's answer to the running-client question and waits for its "windowinit";
+    // the worker's steps are the real ones unless steps gives others.
+    CMainWnd& Open(int answer = 1, const CMainWnd::Actions* steps = nullptr) {
         CloseWindow();
         listener.seen.clear();
-        CMainWnd::Actions actions{[this, answer](const std::wstring& text) {
-                                      questions.push_back(text);
-                                      return answer;
-                                  },
-                                  [this] { ++exits; }};
+        CMainWnd::Actions actions = CMainWnd::DefaultActions();
+        actions.ask = [this, answer](const std::wstring& text) {
+            questions.push_back(text);
+            return answer;
+        };
+        actions.exitProcess = [this] { ++exits; };
+        if (steps != nullptr) {
+            actions.deleteFiles = steps->deleteFiles;
+            actions.deleteShortcut = steps->deleteShortcut;
+            actions.deleteRegistry = steps->deleteRegistry;
+        }
         window_ = std::make_unique<CMainWnd>(actions);
         EXPECT_NE(nullptr, window_->Create(nullptr, L"卸载向导", 0x16000000, 0, 0, 0, 0, 0));
         (void)window_->GetManager().AddNotifyListener(&listener);
@@ -232,4 +244,70 @@ TEST_F(MainWndTest, enter_close_tray_and_right_button_are_the_windows_own) {
 
     Click(L"close_btn");
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(handle); }));
+}
+
+TEST_F(MainWndTest, a_list_that_deletes_nothing_keeps_the_entry_and_says_so) {
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install));
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    const std::wstring shortcut = scratch.File(L"Korvessa.lnk");
+    struct Row {
+        const char* what;
+        const char* list;
+        const wchar_t* reason;
+    };
+    const Row rows[] = {
+        {"malformed list", "[{\"name\"", L"卸载文件列表已损坏"},
+        {"first name null", R"([{"name":null},{"name":"Velkaro.exe"}])", L"卸载文件列表是空的"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFileBytes(shortcut, "link");
+        WriteEntry(install + L"Tamsel.exe", shortcut);
+        WriteUserKey();
+        WriteFileBytes(temp + L"\\Tamsel.dat", row.list);
+        Open();
+        Click(L"unins_btn");
+        ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
+        EXPECT_EQ(CWideString(L"卸载未完成"), Find(L"unins_end_title").GetText().GetData());
+        EXPECT_NE(nullptr, std::wcsstr(Find(L"unins_end_tip").GetText().GetData(), row.reason));
+        EXPECT_EQ(CWideString(L"关闭"), Find(L"ins_new_client_btn").GetText().GetData());
+        EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
+        EXPECT_TRUE(FileExists(shortcut)) << "the client stays usable";
+        EXPECT_TRUE(EntryExists()) << "the uninstaller can run again";
+        EXPECT_TRUE(UserKeyExists());
+    }
+}
+
+TEST_F(MainWndTest, quitting_while_the_worker_runs_ends_it_before_it_touches_the_registry) {
+    WriteEntry(scratch.File(L"Velkaro\\Tamsel.exe"), L"");
+    WriteUserKey();
+    UniqueKernelHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueKernelHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<DWORD> workerId{0};
+    std::atomic<int> laterSteps{0};
+    CMainWnd::Actions steps;
+    steps.deleteFiles = [&] {
+        workerId = GetCurrentThreadId();
+        SetEvent(entered.get());
+        WaitForSingleObject(never.get(), INFINITE); // a step that is still running when the user quits
+        return FileListOutcome::Read;
+    };
+    steps.deleteShortcut = [&] { return ++laterSteps > 0; };
+    steps.deleteRegistry = [&] { return ++laterSteps > 0; };
+
+    CMainWnd& window = Open(1, &steps);
+    const HWND handle = window.GetWindowHandle();
+    Click(L"unins_btn");
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(entered.get(), 0) == WAIT_OBJECT_0; }, 10000));
+    UniqueKernelHandle worker(OpenThread(SYNCHRONIZE, FALSE, workerId));
+    ASSERT_TRUE(worker);
+
+    Click(L"close_btn");
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(handle); }));
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(worker.get(), 0) == WAIT_OBJECT_0; }))
+        << "the worker is ended with the window";
+    EXPECT_EQ(0, laterSteps.load()) << "the steps after the cut-off one never run";
+    EXPECT_TRUE(EntryExists());
+    EXPECT_TRUE(UserKeyExists());
 }

@@ -66,6 +66,10 @@ TEST(UninstallerFileList, names_that_could_leave_the_installation_folder_are_ref
         {L"C:x", L""},
         {L"file.txt:stream", L""},
         {L"\\", L""},
+        {L"*.txt", L""},
+        {L"skin\\*", L""},
+        {L"?.dll", L""},
+        {L"<.txt", L""},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.path, ResolveInstalledPath(folder, row.name)) << testing::PrintToString(std::wstring(row.name));
@@ -82,16 +86,57 @@ TEST(UninstallerFileList, only_listed_files_and_folders_inside_the_installation_
     WriteFileBytes(install + L"b.txt", "x");
     WriteFileBytes(scratch.File(L"outside.txt"), "x");
 
-    DeleteListedFiles(install, R"([{"name":"Velkaro.exe"},{"name":"skin"},{"name":"..\\outside.txt"},)"
-                               R"({"name":"missing.dll"},{"name":""},{"name":"b.txt"}])");
+    EXPECT_EQ(FileListOutcome::Read,
+              DeleteListedFiles(install, R"([{"name":"Velkaro.exe"},{"name":"skin"},{"name":"..\\outside.txt"},)"
+                                         R"({"name":"missing.dll"},{"name":""},{"name":"b.txt"}])"));
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
     EXPECT_FALSE(FileExists(install + L"skin")) << "a listed folder goes with its contents";
     EXPECT_TRUE(FileExists(scratch.File(L"outside.txt"))) << "nothing outside the installation folder";
     EXPECT_TRUE(FileExists(install + L"keep.txt"));
     EXPECT_TRUE(FileExists(install + L"b.txt")) << "the list ended at the empty name";
 
-    DeleteListedFiles(L"", R"([{"name":"keep.txt"}])");
+    EXPECT_EQ(FileListOutcome::NoInstallFolder, DeleteListedFiles(L"", R"([{"name":"keep.txt"}])"));
     EXPECT_TRUE(FileExists(install + L"keep.txt"));
+}
+
+TEST(UninstallerFileList, names_are_literal_and_wildcards_delete_nothing) {
+    ScratchTree scratch;
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install + L"skin"));
+    const std::vector<std::wstring> files = {L"a.txt", L"b.dll", L"skin\\main.xml", L"skin\\c.png"};
+    for (const std::wstring& file : files)
+        WriteFileBytes(install + file, "x");
+
+    EXPECT_EQ(FileListOutcome::Read,
+              DeleteListedFiles(install, R"([{"name":"*.txt"},{"name":"?.dll"},{"name":"skin\\*"},)"
+                                         R"({"name":"skin\\*.*"},{"name":"*"},{"name":"<.txt"}])"));
+    for (const std::wstring& file : files)
+        EXPECT_TRUE(FileExists(install + file)) << testing::PrintToString(file);
+}
+
+// The host-made fixture (make-link-fixture.sh): install\cache and install\data\linked are folder links to outside.
+TEST(UninstallerFileList, a_listed_link_goes_as_a_link_and_nothing_behind_it_is_touched) {
+    const std::wstring fixture = L"C:\\velkaro-link-fixture\\";
+    const std::wstring install = fixture + L"install\\";
+    const std::wstring kept = fixture + L"outside\\keep.txt";
+    ASSERT_TRUE(FileExists(kept)) << "the fixture test makes it before this program runs";
+    const DWORD link = GetFileAttributesW((install + L"cache").c_str());
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, link);
+    ASSERT_NE(0u, link & FILE_ATTRIBUTE_REPARSE_POINT) << "the system shows the folder link as a link";
+
+    EXPECT_EQ(FileListOutcome::Read,
+              DeleteListedFiles(install, R"([{"name":"cache\\keep.txt"},{"name":"cache"},{"name":"data"},)"
+                                         R"({"name":"Velkaro.exe"}])"));
+    EXPECT_TRUE(FileExists(kept)) << "nothing behind a link is deleted";
+    EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
+    EXPECT_FALSE(FileExists(install + L"data\\own.txt")) << "the real contents of a listed folder go";
+    // WINE: a host symbolic link cannot be removed through Wine (RemoveDirectoryW fails with 145), so the links
+    // may stay here; on Windows they go. Either way they are still links, never emptied targets.
+    for (const wchar_t* name : {L"cache", L"data\\linked"}) {
+        const DWORD left = GetFileAttributesW((install + name).c_str());
+        EXPECT_TRUE(left == INVALID_FILE_ATTRIBUTES || (left & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            << testing::PrintToString(std::wstring(name));
+    }
 }
 
 TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_the_list_from_temp) {
@@ -102,7 +147,7 @@ TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_the_lis
     WriteEntry(install + L"Tamsel.exe", L"");
     WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
     EXPECT_EQ(install, ReadInstallFolder());
-    EXPECT_TRUE(UninstallFilesStep());
+    EXPECT_EQ(FileListOutcome::Read, UninstallFilesStep());
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
     EXPECT_TRUE(FileExists(install + L"keep.txt"));
 }
@@ -113,10 +158,44 @@ TEST_F(UninstallEntryTest, an_entry_without_a_usable_folder_deletes_nothing) {
     for (const wchar_t* uninstallString : {L"Tamsel.exe", L"\\Tamsel.exe", L"Velkaro\\Tamsel.exe", L""}) {
         WriteEntry(uninstallString, L"");
         EXPECT_EQ(L"", ReadInstallFolder()) << testing::PrintToString(std::wstring(uninstallString));
-        EXPECT_TRUE(UninstallFilesStep());
+        EXPECT_EQ(FileListOutcome::NoInstallFolder, UninstallFilesStep());
         EXPECT_TRUE(FileExists(std::wstring(L"keep.txt")));
     }
     DeleteFileW(L"keep.txt");
+}
+
+TEST_F(UninstallEntryTest, a_list_that_cannot_be_read_is_told_apart_from_one_that_was_deleted) {
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install));
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    WriteEntry(install + L"Tamsel.exe", L"");
+    struct Row {
+        const char* what;
+        const char* list; // null: no list file
+        bool tempSet;
+        FileListOutcome outcome;
+    };
+    const Row rows[] = {
+        {"no list file", nullptr, true, FileListOutcome::Missing},
+        {"empty list file", "", true, FileListOutcome::Missing},
+        {"not JSON", "[{\"name\":", true, FileListOutcome::Malformed},
+        {"not an array", R"({"name":"Velkaro.exe"})", true, FileListOutcome::Malformed},
+        {"no entries", "[]", true, FileListOutcome::NoNames},
+        {"first name empty", R"([{"name":""},{"name":"Velkaro.exe"}])", true, FileListOutcome::NoNames},
+        {"first name null", R"([{"name":null},{"name":"Velkaro.exe"}])", true, FileListOutcome::NoNames},
+        {"TEMP unset", R"([{"name":"Velkaro.exe"}])", false, FileListOutcome::NoTempFolder},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DeleteFileW((temp + L"\\Tamsel.dat").c_str());
+        if (row.list != nullptr)
+            WriteFileBytes(temp + L"\\Tamsel.dat", row.list);
+        if (!row.tempSet)
+            SetEnvironmentVariableW(L"TEMP", nullptr);
+        EXPECT_EQ(row.outcome, UninstallFilesStep());
+        SetEnvironmentVariableW(L"TEMP", temp.c_str());
+        EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
+    }
 }
 
 TEST_F(UninstallEntryTest, shortcut_and_registry_steps_remove_the_shortcut_the_entry_and_the_user_key) {

@@ -40,6 +40,28 @@ constexpr uint32_t kMaxBufferBytes = 0x7FFFFFFF;
 // The bytes one fcTL chunk takes in a file: length, type, 26 bytes of fields, CRC.
 constexpr uint32_t kFrameControlChunkBytes = 12 + 26;
 
+// The size of an image's filtered scan lines (a filter byte before each row, per Adam7 pass when interlaced): all
+// that the data of a valid image inflates to.
+uint64_t FilteredImageBytes(uint64_t width, uint64_t height, uint64_t channels, uint64_t depth, bool interlaced) {
+    const auto passBytes = [&](uint64_t passWidth, uint64_t passHeight) {
+        return passWidth == 0 || passHeight == 0 ? 0 : passHeight * (((passWidth * channels * depth + 7) >> 3) + 1);
+    };
+    if (!interlaced)
+        return passBytes(width, height);
+    static const uint64_t xOrigin[7] = {0, 4, 0, 2, 0, 1, 0};
+    static const uint64_t yOrigin[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const uint64_t xStep[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const uint64_t yStep[7] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const uint64_t passWidth = width > xOrigin[pass] ? (width - xOrigin[pass] + xStep[pass] - 1) / xStep[pass] : 0;
+        const uint64_t passHeight =
+            height > yOrigin[pass] ? (height - yOrigin[pass] + yStep[pass] - 1) / yStep[pass] : 0;
+        total += passBytes(passWidth, passHeight);
+    }
+    return total;
+}
+
 // A buffer that collects chunk payloads; it grows by its own capacity.
 struct ChunkBuffer {
     OwnedBytes data;
@@ -50,8 +72,8 @@ struct ChunkBuffer {
 // The working record of one frame.
 struct ApngFrameState {
     ChunkBuffer compressed;
-    // The inflate size estimate until inflated, then the inflated size.
-    uint32_t expectedSize = 0;
+    // The inflated size, once inflated.
+    uint32_t inflatedSize = 0;
     ApngFrameRecord record = {};
     OwnedBytes decompressed;
     OwnedBytes pixels;
@@ -86,6 +108,9 @@ private:
     bool CheckFramesAtEnd() const;
     bool DecodeImages(int wanted);
     bool AppendChunkData(ChunkBuffer& buffer, uint32_t count);
+    // The inflated data of one image, in a buffer of imageBytes (the image's filtered size); null when the
+    // stream is broken or would inflate to more.
+    OwnedBytes Inflate(const ChunkBuffer& compressed, uint64_t imageBytes, uint32_t* size) const;
     uint32_t RemainingBytes() const { return static_cast<uint32_t>(m_stream.img_buffer_end - m_stream.img_buffer); }
     // After decoding: frame 0 has no pixels of its own, so the default image is frame 0.
     bool Frame0IsDefaultImage() const { return m_frameCount > 0 && !m_frames[0].pixels; }
@@ -337,11 +362,6 @@ bool ApngDecoder::ReadFrameControl() {
     }
     if (m_framesRead == 0 && frame.disposeOp == kApngDisposePrevious)
         frame.disposeOp = kApngDisposeBackground;
-    const uint32_t channels = m_paletteChannels != 0 ? 1 : static_cast<uint32_t>(s->img_n);
-    const uint64_t estimate = static_cast<uint64_t>(frame.height) *
-                              ((((static_cast<uint64_t>(frame.width) * m_bitDepth + 7) >> 3) * channels) + 1);
-    m_frames[m_framesRead].expectedSize =
-        static_cast<uint32_t>(estimate < kMaxBufferBytes ? estimate : kMaxBufferBytes);
     ++m_framesRead;
     return true;
 }
@@ -430,15 +450,37 @@ bool ApngDecoder::ParseChunks(int wanted) {
 
 // ---- decoding at IEND -----------------------------------------------------------------------------------------------
 
+OwnedBytes ApngDecoder::Inflate(const ChunkBuffer& compressed, uint64_t imageBytes, uint32_t* size) const {
+    // The buffer has the image's own size and never grows: a stream that would inflate to more (a few kilobytes
+    // can ask for gigabytes) is refused by the inflater when it reaches the end of the buffer.
+    if (imageBytes == 0 || imageBytes > kMaxBufferBytes) {
+        stbi__err("too large", "Corrupt PNG");
+        return OwnedBytes();
+    }
+    OwnedBytes inflated(static_cast<stbi_uc*>(STBI_MALLOC(static_cast<size_t>(imageBytes))));
+    if (!inflated) {
+        stbi__err("outofmem", "Out of memory");
+        return OwnedBytes();
+    }
+    char* out = reinterpret_cast<char*>(inflated.get());
+    const char* in = reinterpret_cast<const char*>(compressed.data.get());
+    const int length = static_cast<int>(compressed.length);
+    // An iPhone (CgBI) file's streams have no zlib header.
+    const int produced = m_cgbi ? stbi_zlib_decode_noheader_buffer(out, static_cast<int>(imageBytes), in, length)
+                                : stbi_zlib_decode_buffer(out, static_cast<int>(imageBytes), in, length);
+    if (produced < 0)
+        return OwnedBytes();
+    *size = static_cast<uint32_t>(produced);
+    return inflated;
+}
+
 bool ApngDecoder::DecodeImages(int wanted) {
     stbi__context* s = &m_stream;
-    const int parseHeader = m_cgbi ? 0 : 1;
-    const uint64_t lineBytes = (static_cast<uint64_t>(s->img_x) * m_bitDepth + 7) / 8;
-    const uint64_t estimate = lineBytes * s->img_y * s->img_n + s->img_y;
-    int defaultSize = 0;
-    m_defaultDecompressed.reset(reinterpret_cast<stbi_uc*>(stbi_zlib_decode_malloc_guesssize_headerflag(
-        reinterpret_cast<const char*>(m_defaultData.data.get()), static_cast<int>(m_defaultData.length),
-        static_cast<int>(estimate < kMaxBufferBytes ? estimate : kMaxBufferBytes), &defaultSize, parseHeader)));
+    const bool interlaced = m_interlace != 0;
+    const uint64_t channels = static_cast<uint64_t>(s->img_n);
+    uint32_t defaultSize = 0;
+    m_defaultDecompressed =
+        Inflate(m_defaultData, FilteredImageBytes(s->img_x, s->img_y, channels, m_bitDepth, interlaced), &defaultSize);
     if (!m_defaultDecompressed)
         return false;
     m_defaultData = ChunkBuffer();
@@ -446,13 +488,12 @@ bool ApngDecoder::DecodeImages(int wanted) {
         ApngFrameState& frame = m_frames[i];
         if (frame.compressed.length == 0)
             continue;
-        int size = 0;
-        frame.decompressed.reset(reinterpret_cast<stbi_uc*>(stbi_zlib_decode_malloc_guesssize_headerflag(
-            reinterpret_cast<const char*>(frame.compressed.data.get()), static_cast<int>(frame.compressed.length),
-            static_cast<int>(frame.expectedSize), &size, parseHeader)));
+        frame.decompressed =
+            Inflate(frame.compressed,
+                    FilteredImageBytes(frame.record.width, frame.record.height, channels, m_bitDepth, interlaced),
+                    &frame.inflatedSize);
         if (!frame.decompressed)
             return false;
-        frame.expectedSize = static_cast<uint32_t>(size);
         frame.compressed = ChunkBuffer();
     }
 
@@ -468,12 +509,11 @@ bool ApngDecoder::DecodeImages(int wanted) {
             return stbi__create_png_image(&png, raw, rawSize, m_stream.img_out_n, m_bitDepth, m_colorType, m_interlace);
         });
     };
-    if (!reconstruct(m_defaultPixels, m_defaultDecompressed.get(), static_cast<uint32_t>(defaultSize), s->img_x,
-                     s->img_y))
+    if (!reconstruct(m_defaultPixels, m_defaultDecompressed.get(), defaultSize, s->img_x, s->img_y))
         return false;
     for (uint32_t i = 0; i < m_frameCount; ++i) {
         ApngFrameState& frame = m_frames[i];
-        if (frame.decompressed && !reconstruct(frame.pixels, frame.decompressed.get(), frame.expectedSize,
+        if (frame.decompressed && !reconstruct(frame.pixels, frame.decompressed.get(), frame.inflatedSize,
                                                frame.record.width, frame.record.height))
             return false;
     }

@@ -388,13 +388,15 @@ HBITMAP CRenderer::CaptureToBitmap(CWindowManagerUI* manager, const RECT& rect, 
     // The manager's own off-screen picture serves when the whole window is wanted (and it can be selected here);
     // otherwise the controls before the given one are painted afresh, which is exactly what lies beneath it.
     const HBITMAP offscreen = control == nullptr && !manager->IsLayered() ? manager->GetOffscreenBitmap() : nullptr;
+    // Declared before the selection, so that it is deleted after the selection has put the DC's own bitmap back:
+    // Windows refuses to delete a bitmap that is still selected into a DC, and the bitmap would leak.
+    UniqueGdiObject<HBITMAP> painted;
     std::optional<SelectObjectScope> selectedScene;
     if (offscreen != nullptr) {
         selectedScene.emplace(scene.get(), offscreen);
         if (!selectedScene->Selected())
             selectedScene.reset();
     }
-    UniqueGdiObject<HBITMAP> painted;
     if (!selectedScene) {
         painted.reset(::CreateCompatibleBitmap(windowDc, rect.right, rect.bottom));
         if (!painted)

@@ -106,6 +106,9 @@ bool CWindowManagerUI::AttachRoot(CControlUI* root) {
     m_keyPressed = nullptr;
     m_hover = nullptr;
     m_pressed = nullptr;
+    // A press on the old tree ends with it: the mouse must not stay captured for a control that is gone.
+    if (m_captured)
+        ReleaseCapture();
     m_lastToolTip = nullptr;
     m_contextMenuTarget = nullptr;
     if (m_root != nullptr) {
@@ -170,14 +173,23 @@ void CWindowManagerUI::ForgetReferences(CControlUI* control) {
         m_keyPressed = nullptr;
     if (m_hover == control)
         m_hover = nullptr;
-    if (m_pressed == control)
+    if (m_pressed == control) {
         m_pressed = nullptr;
+        // The press that took the capture has nobody to end it any more.
+        if (m_captured)
+            ReleaseCapture();
+    }
     if (m_focus == control)
         m_focus = nullptr;
     if (m_lastToolTip == control)
         m_lastToolTip = nullptr;
     if (m_contextMenuTarget == control)
         m_contextMenuTarget = nullptr;
+    // A control on its way to deletion (delayed destroy) no longer tells the manager when it goes: the lists
+    // that hold it for later calls let go of it now.
+    (void)RemoveMouseLeaveListener(control);
+    while (RemovePostPaint(control)) {
+    }
     KillControlTimers(control);
     const CWideString name = control->GetName();
     if (!name.IsEmpty() && m_names.Find(name.GetData(), false) == control)

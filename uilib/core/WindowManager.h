@@ -326,6 +326,7 @@ private:
     bool HandleMouseHover(WPARAM wParam, LPARAM lParam);
     void HandleButtonMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void HandleContextMenu(WPARAM wParam, LPARAM lParam);
+    void HandleCaptureChanged(HWND newOwner);
     void HandleMouseWheel(WPARAM wParam, LPARAM lParam);
     void HandleKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool HandleSetCursor(WPARAM wParam, LPARAM lParam);

@@ -150,6 +150,9 @@ bool CWindowManagerUI::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM l
     case WM_CONTEXTMENU:
         HandleContextMenu(wParam, lParam);
         return false;
+    case WM_CAPTURECHANGED:
+        HandleCaptureChanged(reinterpret_cast<HWND>(lParam));
+        return false;
     case WM_MOUSEWHEEL:
         HandleMouseWheel(wParam, lParam);
         return false;
@@ -443,6 +446,21 @@ void CWindowManagerUI::HandleContextMenu(WPARAM wParam, LPARAM lParam) {
     ControlEvent event =
         MakeEvent(EventContextMenu, target, point, LOWORD(wParam), 0, reinterpret_cast<LPARAM>(target));
     target->HandleEvent(event);
+}
+
+void CWindowManagerUI::HandleCaptureChanged(HWND newOwner) {
+    // Only a capture taken away (a menu, a drag, another window's SetCapture) matters here: ReleaseCapture clears
+    // the flag before it lets go, so the manager's own release arrives with the flag already down.
+    if (!m_captured || newOwner == m_hWnd)
+        return;
+    m_captured = false;
+    if (m_pressed == nullptr)
+        return;
+    // The press ends without a click, as with a native button: the release lies outside every control.
+    CControlUI* control = m_pressed;
+    m_pressed = nullptr;
+    ControlEvent event = MakeEvent(EventButtonUp, control, POINT{-1, -1}, GetKeyStateFlags());
+    control->HandleEvent(event);
 }
 
 void CWindowManagerUI::HandleMouseWheel(WPARAM wParam, LPARAM lParam) {
@@ -788,8 +806,9 @@ void CWindowManagerUI::SetCapture() {
 }
 
 void CWindowManagerUI::ReleaseCapture() {
-    ::ReleaseCapture();
+    // Down first: the release sends WM_CAPTURECHANGED at once, which must not read as a capture taken away.
     m_captured = false;
+    ::ReleaseCapture();
 }
 
 WORD CWindowManagerUI::GetKeyStateFlags() {
