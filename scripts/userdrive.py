@@ -533,3 +533,86 @@ def start_program(install_dir, program, log_path, env=None):
     out = open(log_path, "ab")
     return subprocess.Popen(["wine", "./" + program], cwd=install_dir, stdout=out, stderr=subprocess.STDOUT,
                             stdin=subprocess.DEVNULL, env=dict(os.environ, **(env or {})))
+
+
+# ---- the programs' windows -------------------------------------------------------------------------------------------
+
+MAIN = Layout.from_skin("client/MainWnd.xml")
+# The main window's panel as it shows signed in, and while accelerating ("停止加速" stands where "一键加速" stood).
+_SIGNED_IN = {"parent:login_btn": False, "parent:update_time_btn": True}
+MAIN_SIGNED_IN = Layout.from_skin("client/MainWnd.xml", _SIGNED_IN)
+MAIN_ACCELERATING = Layout.from_skin("client/MainWnd.xml", dict(_SIGNED_IN, acc_btn=False, stop_acc_btn=True))
+SIGN_IN = Layout.from_skin("client/RegisterAndLoginWnd.xml")
+LINES = Layout.from_skin("client/LineInfoShowWnd.xml")
+BOX = message_box_layout()
+UNINSTALLER = Layout.from_skin("uninstaller/main.xml")
+UNINSTALLER_DONE = Layout.from_skin("uninstaller/main.xml",
+                                    {"parent:unins_btn": False, "parent:ins_new_client_btn": True})
+
+
+class Client:
+    """The installed client as a person uses it: started from its folder, through its main window and the windows
+    that open from it."""
+
+    def __init__(self, install_dir, output_path, env):
+        self.install_dir = install_dir
+        self.output_path = output_path
+        self.env = env
+        self.process = None
+        self.main = None
+
+    def start(self):
+        self.process = start_program(self.install_dir, "Velkaro.exe", self.output_path, self.env)
+        self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60)
+
+    def click(self, name, layout=MAIN_SIGNED_IN):
+        """Clicks a control of the main window as its panel shows now (layout)."""
+        self.main.layout = layout
+        click_control(self.main, name)
+
+    def window(self, caption, layout=SIGN_IN):
+        """Waits for a window that opens from the main one (the sign-in window's pages by default)."""
+        return wait_window(f"the {caption} window", f"^{caption}$", layout)
+
+    def sign_in(self, user, password, on_invisible=None):
+        """Signs in through the sign-in window that is open, as typed by hand."""
+        window = self.window("注册登录")
+        type_into(window, "login_account_edit", user, on_invisible=on_invisible)
+        type_into(window, "login_pwd_edit", password, on_invisible=on_invisible)
+        click_control(window, "login_btn")
+        wait_window_gone("the sign-in window to close", window)
+
+    def wait_box(self, what):
+        """Waits for the program's message box (its native title is the main window's)."""
+        return wait_window(what, f"^{MAIN_TITLE}$", BOX)
+
+    @staticmethod
+    def dismiss(box):
+        click_control(box, "ok_btn")
+        wait_window_gone("the message box to close", box)
+
+    def quit(self):
+        """Quits through the main window: the close button quits once the account page says so."""
+        self.click("user_opt")
+        self.click("close_opt")
+        self.click("close_btn")
+        self.process.wait(timeout=30)
+
+
+def start_uninstaller(install_dir, output_path):
+    """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder) and waits for
+    its window; returns the process and the window."""
+    program = start_program(install_dir, "Tamsel.exe", output_path)
+    return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60)
+
+
+def finish_uninstaller(program, wizard):
+    """Closes the uninstaller's finish page with its button."""
+    wizard.layout = UNINSTALLER_DONE
+    click_control(wizard, "ins_new_client_btn")
+    wait_window_gone("the uninstaller to close", wizard)
+    program.wait(timeout=30)
+
+
+def folder_empty(path):
+    return not os.path.exists(path) or not os.listdir(path)

@@ -17,21 +17,10 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
-    CLIENT_KEY, MAIN_TITLE, UNINSTALL_KEY, Layout, Service, Shots, WaitTimeout, call_log, client_log, click_control,
-    click_point, file_digest, grab, ink_columns, install_client, log, message_box_layout, reg_query, reg_values, start_program,
-    state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path, world_commands, world_processes)
-
-MAIN = Layout.from_skin("client/MainWnd.xml")
-# The main window's panel as it shows signed in, and while accelerating ("停止加速" stands where "一键加速" stood).
-SIGNED_IN = {"parent:login_btn": False, "parent:update_time_btn": True}
-MAIN_SIGNED_IN = Layout.from_skin("client/MainWnd.xml", SIGNED_IN)
-MAIN_ACCELERATING = Layout.from_skin("client/MainWnd.xml", dict(SIGNED_IN, acc_btn=False, stop_acc_btn=True))
-SIGN_IN = Layout.from_skin("client/RegisterAndLoginWnd.xml")
-LINES = Layout.from_skin("client/LineInfoShowWnd.xml")
-BOX = message_box_layout()
-UNINSTALLER = Layout.from_skin("uninstaller/main.xml")
-UNINSTALLER_DONE = Layout.from_skin("uninstaller/main.xml",
-                                    {"parent:unins_btn": False, "parent:ins_new_client_btn": True})
+    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALL_KEY, Client, Service, Shots,
+    call_log, client_log, click_control, click_point, file_digest, finish_uninstaller, folder_empty, grab,
+    ink_columns, install_client, log, reg_query, reg_values, start_uninstaller, state_file, type_into, wait_for,
+    wait_window, wait_window_gone, windows_path, world_commands, world_processes)
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
@@ -67,8 +56,7 @@ class Journeys:
         self.env = {"VELKARO_PROXYSDK_LOG": windows_path(self.sdk_log),
                     "VELKARO_PROXYSDK_STATE": windows_path(self.sdk_state),
                     "VELKARO_TORV_LOG": windows_path(self.torv_log)}
-        self.client = None
-        self.main = None
+        self.client = Client(self.install, os.path.join(world, "client.out"), self.env)
         # Checks that fail without stopping the journey (text typed but not visible): the run fails at the end.
         self.failed_checks = []
 
@@ -115,39 +103,25 @@ class Journeys:
     def sdk_calls(self, name):
         return [line for line in call_log(self.sdk_log) if line[0] == name]
 
-    def wait_box(self, what):
-        return wait_window(what, f"^{MAIN_TITLE}$", BOX)
-
-    def dismiss(self, box):
-        click_control(box, "ok_btn")
-        wait_window_gone("the message box to close", box)
-
-    def start_client(self):
-        self.client = start_program(self.install, "Velkaro.exe", os.path.join(self.world, "client.out"), self.env)
-        self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60)
-
     def account_strip(self):
         """The main window's account strip (signed out: the invitation and the sign-in and register buttons; signed
         in: the account, its remaining time and the recharge button), less the rows that the sign-in window, centred
         on the main window, covers while it is open."""
         left, top, right, bottom = MAIN.rect("parent:login_btn")
-        x, y, _, height = self.main.geometry()
+        x, y, _, height = self.client.main.geometry()
         return (x + left, y + top, x + right, y + min(bottom, (height - SIGN_IN.size[1]) // 2))
 
     def panel_signed_in(self):
         """Waits for the panel to show an account: the strip no longer looks signed out, and the account's name and
         its remaining time are drawn into their labels."""
-        self.main.layout = MAIN_SIGNED_IN
+        self.client.main.layout = MAIN_SIGNED_IN
         wait_for("the panel to show the account and its remaining time",
                  lambda: grab(self.account_strip()) != self.signed_out_look and
-                 all(ink_columns(grab(self.main.screen_rect(label))) >= 10
+                 all(ink_columns(grab(self.client.main.screen_rect(label))) >= 10
                      for label in ("account_lab", "remain_time_lab")), 20)
 
     def panel_signed_out(self):
         wait_for("the panel to look signed out", lambda: grab(self.account_strip()) == self.signed_out_look, 20)
-
-    def sign_in_window(self, caption):
-        return wait_window(f"the {caption} window", f"^{caption}$", SIGN_IN)
 
     def wait_accelerating(self, starts):
         """Waits for the start of acceleration number starts: the engine runs, the rules are set, the service has
@@ -163,13 +137,8 @@ class Journeys:
         wait_for("the redirection rules to be cleared", lambda: not self.rules())
         assert not self.vpn_up(), "a VPN is up after the stop"
 
-    def click_main(self, name, layout=MAIN_SIGNED_IN):
-        """Clicks a control of the main window as its panel shows now (layout)."""
-        self.main.layout = layout
-        click_control(self.main, name)
-
     def press_accelerate(self, starts):
-        self.click_main("acc_btn")
+        self.client.click("acc_btn")
         self.wait_accelerating(starts)
 
     # ---- journeys --------------------------------------------------------------------------------------------------
@@ -186,16 +155,13 @@ class Journeys:
 
     def first_start_and_sign_in(self):
         with self.step("first-start"):
-            self.start_client()
+            self.client.start()
             self.assert_requests("the start-up configuration", "/Speed/Config/getConfig")
-            self.signin = self.sign_in_window("注册登录")
+            self.client.window("注册登录")
             self.signed_out_look = grab(self.account_strip())
             self.assert_log("账号或密码为空，需要手动登录")
         with self.step("sign-in"):
-            self.type_into(self.signin, "login_account_edit", "demo")
-            self.type_into(self.signin, "login_pwd_edit", "demo123")
-            click_control(self.signin, "login_btn")
-            wait_window_gone("the sign-in window to close", self.signin)
+            self.client.sign_in("demo", "demo123", on_invisible=self.fail_check)
             self.assert_requests("the sign-in", "/Speed/User/login", username="demo")
             self.assert_requests("the account's details", "/Speed/User/getUser")
             remaining = self.assert_requests("the remaining time", "/Speed/User/getServerTime")
@@ -207,7 +173,7 @@ class Journeys:
 
     def choose_line(self):
         with self.step("line-window"):
-            self.click_main("line_sel_btn")
+            self.client.click("line_sel_btn")
             lines = wait_window("the line window", "^线路选择$", LINES)
             self.assert_requests("the line list", "/Speed/Server/getLines")
             left, top, right, _ = lines.layout.rect("line_list_tile")
@@ -239,9 +205,11 @@ class Journeys:
             assert init and init[-1][1] in ("", "(null)") and init[-1][2] not in ("", "(null)"), init
             assert self.sdk_calls("InsertProcessForPot"), "no redirection rule was asked for"
         with self.step("mode1-heartbeat"):
-            self.assert_requests("a heartbeat", "/Speed/Server/pingLink", line_id=CHOSEN_LINE, mode=CHOSEN_MODE)
+            # The first heartbeat goes with the start report, the next ones every PING_SECONDS.
+            self.assert_requests("the heartbeats", "/Speed/Server/pingLink", count=2, line_id=CHOSEN_LINE,
+                                 mode=CHOSEN_MODE)
         with self.step("mode1-stopped"):
-            self.click_main("stop_acc_btn", MAIN_ACCELERATING)
+            self.client.click("stop_acc_btn", MAIN_ACCELERATING)
             self.wait_clean_stop(1)
             assert self.sdk_calls("DeleteRuleAll"), "the rules were not cleared through the driver library"
 
@@ -252,10 +220,10 @@ class Journeys:
             # acceleration.
             self.service.call("/lines", {"line_id": CHOSEN_LINE, "enabled": False})
             self.assert_requests("the refused heartbeat", "/Speed/Server/pingLink", code=10015)
-            box = self.wait_box("the message that tells the user")
+            box = self.client.wait_box("the message that tells the user")
             self.wait_clean_stop(2)
             self.shots.take("service-ends-acceleration-message")
-            self.dismiss(box)
+            self.client.dismiss(box)
             self.service.call("/lines", {"line_id": CHOSEN_LINE, "enabled": True})
 
     def engine_killed(self):
@@ -264,35 +232,35 @@ class Journeys:
             for pid in self.engine_pids():
                 os.kill(pid, signal.SIGKILL)
             self.assert_log("加速器组件意外终止")
-            box = self.wait_box("the message 加速器组件意外终止")
+            box = self.client.wait_box("the message 加速器组件意外终止")
             self.wait_clean_stop(3)
             self.shots.take("engine-killed-message")
-            self.dismiss(box)
+            self.client.dismiss(box)
 
     def change_password(self):
         with self.step("change-password"):
-            self.click_main("user_opt")
-            self.click_main("change_pwd_btn")
-            window = self.sign_in_window("修改密码")
+            self.client.click("user_opt")
+            self.client.click("change_pwd_btn")
+            window = self.client.window("修改密码")
             self.type_into(window, "new_pwd_edit", NEW_PASSWORD)
             click_control(window, "reset_pwd_btn")
             self.assert_requests("the new password", "/Speed/User/setPassword", password=NEW_PASSWORD)
-            box = self.wait_box("the message 密码修改成功")
-            self.dismiss(box)
+            box = self.client.wait_box("the message 密码修改成功")
+            self.client.dismiss(box)
             wait_window_gone("the password window to close", window)
 
     def recharge(self):
         with self.step("recharge"):
             expiry = self.account("demo")["expires_at"]
-            label = self.main.screen_rect("remain_time_lab")
+            label = self.client.main.screen_rect("remain_time_lab")
             before = grab(label)
-            self.click_main("recharge_btn2")
-            window = self.sign_in_window("卡密充值")
+            self.client.click("recharge_btn2")
+            window = self.client.window("卡密充值")
             self.type_into(window, "recharge_code_edit", CARD)
             click_control(window, "recharge_btn")
             self.assert_requests("the recharge card", "/Speed/Recharge/payCard", card_code=CARD)
-            box = self.wait_box("the message 充值成功")
-            self.dismiss(box)
+            box = self.client.wait_box("the message 充值成功")
+            self.client.dismiss(box)
             wait_window_gone("the recharge window to close", window)
             grown = self.account("demo")["expires_at"]
             assert grown - expiry == CARD_SECONDS, f"the card added {grown - expiry} s"
@@ -305,8 +273,8 @@ class Journeys:
 
     def sign_out(self):
         with self.step("sign-out"):
-            self.click_main("login_out_btn")
-            self.main.layout = MAIN
+            self.client.click("login_out_btn")
+            self.client.main.layout = MAIN
             self.panel_signed_out()
             # The name stays for the next sign-in; the password and the token go.
             saved = reg_values(SAVED_ACCOUNT_KEY) or {}
@@ -315,9 +283,9 @@ class Journeys:
 
     def register(self):
         with self.step("register"):
-            self.click_main("acc_opt", MAIN)
-            self.click_main("register_btn", MAIN)
-            window = self.sign_in_window("注册登录")
+            self.client.click("acc_opt", MAIN)
+            self.client.click("register_btn", MAIN)
+            window = self.client.window("注册登录")
             self.type_into(window, "register_account_edit", NEW_USER)
             self.type_into(window, "register_pwd_edit", NEW_USER_PASSWORD)
             self.type_into(window, "register_verify_pwd_edit", NEW_USER_PASSWORD)
@@ -330,15 +298,15 @@ class Journeys:
     def client_killed_and_restarted(self):
         with self.step("client-killed"):
             self.press_accelerate(4)
-            pid = self.main.pid()
+            pid = self.client.main.pid()
             assert pid in world_processes("Velkaro.exe"), f"the main window's pid {pid} is not the client"
             os.kill(pid, signal.SIGKILL)
-            self.client.wait(timeout=30)
-            wait_window_gone("the killed client's window to go", self.main)
+            self.client.process.wait(timeout=30)
+            wait_window_gone("the killed client's window to go", self.client.main)
             assert self.engine_pids() and self.rules(), "the killed client's engine and rules should be left over"
         with self.step("client-restarted-clean"):
             cleared_before = len(self.sdk_calls("DeleteRuleAll"))
-            self.start_client()
+            self.client.start()
             wait_for("start-up to end the left-over engine", lambda: not self.engine_pids())
             wait_for("start-up to clear the left-over rules", lambda: not self.rules())
             assert len(self.sdk_calls("DeleteRuleAll")) > cleared_before
@@ -347,26 +315,19 @@ class Journeys:
             self.assert_requests("the saved sign-in", "/Speed/User/getUser", count=3)
             self.panel_signed_in()
         with self.step("client-quit"):
-            self.click_main("user_opt")
-            self.click_main("close_opt")
-            self.click_main("close_btn")
-            self.client.wait(timeout=30)
+            self.client.quit()
             self.assert_log("客户端正常关闭")
 
     def uninstall(self):
         with self.step("uninstaller"):
-            program = start_program(self.install, "Tamsel.exe", os.path.join(self.world, "uninstaller.out"))
-            wizard = wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60)
+            program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
             click_control(wizard, "unins_btn")
-            wait_for("the installation folder to be emptied", lambda: not os.listdir(self.install), 60)
+            wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
             wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
             wait_for("the client's settings to go", lambda: reg_query(CLIENT_KEY) is None)
             assert file_digest(self.outside_file) == self.outside_digest, "a file outside the folder changed"
         with self.step("uninstalled"):
-            wizard.layout = UNINSTALLER_DONE
-            click_control(wizard, "ins_new_client_btn")
-            wait_window_gone("the uninstaller to close", wizard)
-            program.wait(timeout=30)
+            finish_uninstaller(program, wizard)
 
 
 def main():
