@@ -305,10 +305,13 @@ def grab(rect):
     """The screen's pixels inside rect (left, top, right, bottom) as rows of (r, g, b)."""
     left, top, right, bottom = rect
     data = subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                           "ppm:-"], capture_output=True, check=True, timeout=30).stdout
-    # Binary PPM: "P6", width, height, maximum, one white-space byte, then the pixels.
+                           "-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=30).stdout
+    # Binary PPM: "P6", width, height, maximum, one white-space byte, then the pixels (one byte per channel up to a
+    # maximum of 255).
     fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
     width, height = int(fields.group(1)), int(fields.group(2))
+    if int(fields.group(3)) != 255:
+        raise ValueError(f"screen grab with {int(fields.group(3))} levels per channel, not 256")
     body = data[fields.end():]
     return [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
 

@@ -18,7 +18,7 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALL_KEY, Client, Service, Shots,
-    call_log, client_log, click_control, click_point, file_digest, finish_uninstaller, folder_empty, grab,
+    call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller, folder_empty, grab,
     ink_columns, install_client, log, reg_query, reg_values, start_uninstaller, state_file, type_into, wait_for,
     wait_window, wait_window_gone, windows_path, world_commands, world_processes)
 
@@ -103,25 +103,27 @@ class Journeys:
     def sdk_calls(self, name):
         return [line for line in call_log(self.sdk_log) if line[0] == name]
 
-    def account_strip(self):
-        """The main window's account strip (signed out: the invitation and the sign-in and register buttons; signed
-        in: the account, its remaining time and the recharge button), less the rows that the sign-in window, centred
-        on the main window, covers while it is open."""
-        left, top, right, bottom = MAIN.rect("parent:login_btn")
+    def uncovered(self, name):
+        """The screen rectangle of a main window control, less the rows that the sign-in window, centred on the main
+        window, covers while it is open."""
+        left, top, right, bottom = MAIN.rect(name)
         x, y, _, height = self.client.main.geometry()
         return (x + left, y + top, x + right, y + min(bottom, (height - SIGN_IN.size[1]) // 2))
 
+    def offers_sign_in(self):
+        """Whether the panel shows its sign-in button, filled with the skin's accent colour (normal, hot or
+        pushed: #F89921, #FFAD45, #D9801A)."""
+        red, green, blue = dominant_colour(grab(self.uncovered("login_btn")))
+        return red >= 0xD0 and 0x70 <= green <= 0xC0 and blue <= 0x60
+
     def panel_signed_in(self):
-        """Waits for the panel to show an account: the strip no longer looks signed out, and the account's name and
-        its remaining time are drawn into their labels."""
+        """Waits for the panel to show an account: no sign-in button, and the account's name and its remaining time
+        drawn into their labels."""
         self.client.main.layout = MAIN_SIGNED_IN
         wait_for("the panel to show the account and its remaining time",
-                 lambda: grab(self.account_strip()) != self.signed_out_look and
+                 lambda: not self.offers_sign_in() and
                  all(ink_columns(grab(self.client.main.screen_rect(label))) >= 10
                      for label in ("account_lab", "remain_time_lab")), 20)
-
-    def panel_signed_out(self):
-        wait_for("the panel to look signed out", lambda: grab(self.account_strip()) == self.signed_out_look, 20)
 
     def wait_accelerating(self, starts):
         """Waits for the start of acceleration number starts: the engine runs, the rules are set, the service has
@@ -158,7 +160,7 @@ class Journeys:
             self.client.start()
             self.assert_requests("the start-up configuration", "/Speed/Config/getConfig")
             self.client.window("注册登录")
-            self.signed_out_look = grab(self.account_strip())
+            wait_for("the panel to offer signing in", self.offers_sign_in, 10)
             self.assert_log("账号或密码为空，需要手动登录")
         with self.step("sign-in"):
             self.client.sign_in("demo", "demo123", on_invisible=self.fail_check)
@@ -274,8 +276,7 @@ class Journeys:
     def sign_out(self):
         with self.step("sign-out"):
             self.client.click("login_out_btn")
-            self.client.main.layout = MAIN
-            self.panel_signed_out()
+            wait_for("the panel to offer signing in", self.offers_sign_in, 20)
             # The name stays for the next sign-in; the password and the token go.
             saved = reg_values(SAVED_ACCOUNT_KEY) or {}
             kept = {name for name, data in saved.items() if data}
