@@ -192,22 +192,7 @@ class Layout:
         return self.rects[name]
 
 
-# The client's message box builds its controls in code (it must work before any layout is read); this is that tree
-# as a layout: a 40-pixel title row, the message, and a 70-pixel button row with the buttons centred.
-def message_box_layout(buttons=1):
-    return Layout(
-        """<Window size="492,352"><VerticalLayout>
-             <HorizontalLayout height="40" />
-             <HorizontalLayout inset="15,0,15,0" />
-             <HorizontalLayout height="70">
-               <Control /><Button name="ok_btn" width="150" height="40" />
-               <Control name="mid_ctr" width="40" /><Button name="cancel_btn" width="150" height="40" /><Control />
-             </HorizontalLayout></VerticalLayout></Window>""",
-        {"mid_ctr": buttons == 2, "cancel_btn": buttons == 2},
-    )
-
-
-# ---- windows, mouse and keyboard -------------------------------------------------------------------------------------
+# ---- windows, mouse and keyboard -----------------------------------------------------------------------------------
 
 
 def _xdotool(*args):
@@ -247,10 +232,9 @@ def find_windows(title, size):
     return found
 
 
-def wait_window(what, title, layout, timeout=30, exclude=()):
-    """Waits for a shown window of this title and the layout's size (other than those in exclude)."""
-    xid = wait_for(what, lambda: next((w for w in find_windows(title, layout.size) if w not in exclude), None),
-                   timeout)
+def wait_window(what, title, layout, timeout=30):
+    """Waits for a shown window of this title and the layout's size."""
+    xid = wait_for(what, lambda: next(iter(find_windows(title, layout.size)), None), timeout)
     return Window(xid, layout)
 
 
@@ -258,28 +242,23 @@ def wait_window_gone(what, window, timeout=30):
     wait_for(what, lambda: not window.exists(), timeout)
 
 
-def click_control(window, name):
-    """Clicks the middle of a control, as a person would."""
-    left, top, right, bottom = window.screen_rect(name)
-    _xdotool("mousemove", str((left + right) // 2), str((top + bottom) // 2))
+def click_point(window, x, y):
+    """Clicks at a point of the window (client coordinates), as a person would."""
+    gx, gy, _, _ = window.geometry()
+    _xdotool("mousemove", str(gx + x), str(gy + y))
     # A short settle lets the program see the pointer arrive (hot state) before the button goes down; the outcome is
     # always checked by polling, never by this pause.
     time.sleep(0.15)
     _xdotool("click", "1")
 
 
-def click_point(window, x, y):
-    gx, gy, _, _ = window.geometry()
-    _xdotool("mousemove", str(gx + x), str(gy + y))
-    time.sleep(0.15)
-    _xdotool("click", "1")
+def click_control(window, name):
+    """Clicks the middle of a control."""
+    left, top, right, bottom = window.layout.rect(name)
+    click_point(window, (left + right) // 2, (top + bottom) // 2)
 
 
-def press_key(key):
-    _xdotool("key", key)
-
-
-# ---- screen pixels ------------------------------------------------------------------------------------------------
+# ---- screen pixels -------------------------------------------------------------------------------------------------
 
 
 class Shots:
@@ -369,7 +348,7 @@ def type_into(window, name, text, padding=(12, 11, 12, 8), on_invisible=None):
         on_invisible(problem)
 
 
-# ---- the local service -------------------------------------------------------------------------------------------------
+# ---- the local service ---------------------------------------------------------------------------------------------
 
 
 class Service:
@@ -538,7 +517,7 @@ def start_program(install_dir, program, log_path, env=None):
                             stdin=subprocess.DEVNULL, env=dict(os.environ, **(env or {})))
 
 
-# ---- the programs' windows -------------------------------------------------------------------------------------------
+# ---- the programs' windows -----------------------------------------------------------------------------------------
 
 MAIN = Layout.from_skin("client/MainWnd.xml")
 # The main window's panel as it shows signed in, and while accelerating ("停止加速" stands where "一键加速" stood).
@@ -547,7 +526,14 @@ MAIN_SIGNED_IN = Layout.from_skin("client/MainWnd.xml", _SIGNED_IN)
 MAIN_ACCELERATING = Layout.from_skin("client/MainWnd.xml", dict(_SIGNED_IN, acc_btn=False, stop_acc_btn=True))
 SIGN_IN = Layout.from_skin("client/RegisterAndLoginWnd.xml")
 LINES = Layout.from_skin("client/LineInfoShowWnd.xml")
-BOX = message_box_layout()
+# The client's message box builds its controls in code (it must work before any layout is read); this is that tree
+# as a layout, as it shows a message with one button: a 40-pixel title row, the message, and a 70-pixel button row
+# with the button centred.
+BOX = Layout("""<Window size="492,352"><VerticalLayout>
+                  <HorizontalLayout height="40" />
+                  <HorizontalLayout inset="15,0,15,0" />
+                  <HorizontalLayout height="70"><Control /><Button name="ok_btn" width="150" height="40" /><Control />
+                  </HorizontalLayout></VerticalLayout></Window>""")
 UNINSTALLER = Layout.from_skin("uninstaller/main.xml")
 UNINSTALLER_DONE = Layout.from_skin("uninstaller/main.xml",
                                     {"parent:unins_btn": False, "parent:ins_new_client_btn": True})

@@ -18,14 +18,14 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALL_KEY, Client, Service, Shots,
-    call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller, folder_empty, grab,
-    ink_columns, install_client, log, reg_query, reg_values, start_uninstaller, state_file, type_into, wait_for,
-    wait_window, wait_window_gone, windows_path, world_commands, world_processes)
+    call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller, folder_empty,
+    grab, ink_columns, install_client, log, reg_query, reg_values, start_uninstaller, state_file, type_into,
+    wait_for, wait_window, wait_window_gone, windows_path, world_commands, world_processes)
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
 CHOSEN_LINE, CHOSEN_MODE, CHOSEN_ROW, CHOSEN_PORT = 102, 1, 2, 18602
-ROW_HEIGHT = 50
+ROW_WIDTH, ROW_HEIGHT = 480, 50
 # Heartbeats every 2 s instead of the seeded 300, so that one arrives within the test.
 PING_SECONDS = 2
 NEW_PASSWORD = "demo456"
@@ -87,9 +87,11 @@ class Journeys:
 
     def assert_requests(self, what, path, count=1, code=10001, timeout=30, **form):
         """Waits until the service has answered at least count requests of path with code (and these fields)."""
-        return wait_for(f"{what} ({path} answered {code}, {count}x)",
-                        lambda: (lambda found: found if len(found) >= count else None)(
-                            self.service.answered(path, code, **form)), timeout)
+        def answered():
+            found = self.service.answered(path, code, **form)
+            return found if len(found) >= count else None
+
+        return wait_for(f"{what} ({path} answered {code}, {count}x)", answered, timeout)
 
     def rules(self):
         return [value for key, value in state_file(self.sdk_state) if key == "rule"]
@@ -175,25 +177,30 @@ class Journeys:
 
     def choose_line(self):
         with self.step("line-window"):
+            line_label = self.client.main.screen_rect("line_info_lab")
+            label_before = grab(line_label)
             self.client.click("line_sel_btn")
             lines = wait_window("the line window", "^线路选择$", LINES)
             self.assert_requests("the line list", "/Speed/Server/getLines")
-            left, top, right, _ = lines.layout.rect("line_list_tile")
-            # Every line and mode of the service has its row: four lines, six rows.
-            wait_for("the line rows to show",
+            # Every line and mode of the service has its row, and no more: four lines, six rows.
+            wait_for("the six line rows to show",
                      lambda: all(ink_columns(grab(self.row_rect(lines, row))) >= 20 for row in range(6)), 20)
+            assert ink_columns(grab(self.row_rect(lines, 6))) == 0, "a seventh line row shows"
         with self.step("line-chosen"):
             row = self.row_rect(lines, CHOSEN_ROW)
             before = grab(row)
-            x, y = left + (right - left) // 2, top + CHOSEN_ROW * ROW_HEIGHT + ROW_HEIGHT // 2
-            click_point(lines, x - 20, y)
+            left, top, _, _ = LINES.rect("line_list_tile")
+            click_point(lines, left + ROW_WIDTH // 2, top + CHOSEN_ROW * ROW_HEIGHT + ROW_HEIGHT // 2)
             wait_for("the chosen row to be marked", lambda: grab(row) != before, 10)
             click_control(lines, "close_btn")
             wait_window_gone("the line window to close", lines)
+            # The panel names the chosen line and mode.
+            wait_for("the panel to show the chosen line", lambda: grab(line_label) != label_before, 10)
 
-    def row_rect(self, window, row):
+    @staticmethod
+    def row_rect(window, row):
         left, top, _, _ = window.screen_rect("line_list_tile")
-        return (left, top + row * ROW_HEIGHT, left + 480, top + (row + 1) * ROW_HEIGHT)
+        return (left, top + row * ROW_HEIGHT, left + ROW_WIDTH, top + (row + 1) * ROW_HEIGHT)
 
     def accelerate_mode1(self):
         with self.step("mode1-started"):
@@ -202,9 +209,10 @@ class Journeys:
                                  mode=CHOSEN_MODE)
             started = [line for line in call_log(self.torv_log) if line[0] == "Start"]
             assert started and str(CHOSEN_PORT) in started[-1], f"the engine was not given the line: {started}"
-            # A 32-bit client on 64-bit Windows loads the 64-bit driver pair.
-            init = self.sdk_calls("InitDriver")
-            assert init and init[-1][1] in ("", "(null)") and init[-1][2] not in ("", "(null)"), init
+            # A 32-bit client on 64-bit Windows hands over the 64-bit driver pair alone.
+            _, proxy32, proxy64, process32, process64 = self.sdk_calls("InitDriver")[-1]
+            assert (proxy32, process32) == ("(null)", "(null)") and proxy64.endswith("64.sys") and \
+                process64.endswith("64.sys"), f"the driver pair handed over: {proxy32, proxy64, process32, process64}"
             assert self.sdk_calls("InsertProcessForPot"), "no redirection rule was asked for"
         with self.step("mode1-heartbeat"):
             # The first heartbeat goes with the start report, the next ones every PING_SECONDS.
