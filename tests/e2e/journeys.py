@@ -135,11 +135,17 @@ class Journeys:
         wait_for("the redirection rules", self.rules)
 
     def wait_clean_stop(self, ends):
-        """Waits for the end of acceleration number ends: the end report, no engine and no rule."""
+        """Waits for the end of acceleration number ends: the end report (the service's session ended), no engine and
+        no rule."""
         self.assert_requests("the end report", "/Speed/Server/endUp", ends, line_id=CHOSEN_LINE)
+        assert self.session(ends)["ended_at"] is not None, f"the service's session {ends} is still open"
         wait_for("the engine program to end", lambda: not self.engine_pids())
         wait_for("the redirection rules to be cleared", lambda: not self.rules())
         assert not self.vpn_up(), "a VPN is up after the stop"
+
+    def session(self, number):
+        """The service's record of acceleration number number of this run."""
+        return sorted(self.service.table("sessions"), key=lambda row: row["session_id"])[number - 1]
 
     def press_accelerate(self, starts):
         self.client.click("acc_btn")
@@ -221,6 +227,7 @@ class Journeys:
         with self.step("mode1-stopped"):
             self.client.click("stop_acc_btn", MAIN_ACCELERATING)
             self.wait_clean_stop(1)
+            assert self.session(1)["pings"] >= 2, f"the service counted {self.session(1)['pings']} heartbeats"
             assert self.sdk_calls("DeleteRuleAll"), "the rules were not cleared through the driver library"
 
     def service_ends_acceleration(self):
@@ -313,6 +320,7 @@ class Journeys:
             self.client.process.wait(timeout=30)
             wait_window_gone("the killed client's window to go", self.client.main)
             assert self.engine_pids() and self.rules(), "the killed client's engine and rules should be left over"
+            assert self.session(4)["ended_at"] is None, "a killed client cannot have reported the end"
         with self.step("client-restarted-clean"):
             cleared_before = len(self.sdk_calls("DeleteRuleAll"))
             self.client.start()
