@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ET
 
@@ -68,6 +69,7 @@ class _Node:
         attrs = dict(defaults.get(element.tag, {}))
         attrs.update(element.attrib)
         self.tag = element.tag
+        self.attrs = attrs
         self.name = attrs.get("name", "")
         self.width = int(attrs.get("width", 0))
         self.height = int(attrs.get("height", 0))
@@ -92,6 +94,7 @@ def _place(node, rect, out):
     node.rect = rect
     if node.name:
         out[node.name] = rect
+        out.attrs[node.name] = node.attrs
     for child in node.children:
         if child.name:
             out["parent:" + child.name] = rect
@@ -168,13 +171,21 @@ def _parse_defaults(root):
     return defaults
 
 
+class _Rects(dict):
+    """Rectangles by control name, with each named control's attributes (its layout's defaults included)."""
+
+    def __init__(self):
+        super().__init__()
+        self.attrs = {}
+
+
 class Layout:
     """The control rectangles (client coordinates) of one window's layout."""
 
     def __init__(self, xml_text, visibility=None):
         root = ET.fromstring(xml_text)
         self.size = tuple(int(v) for v in root.get("size").split(","))
-        self.rects = {}
+        self.rects = _Rects()
         defaults = _parse_defaults(root)
         for element in root:
             if element.tag in ("Font", "Default", "Image"):
@@ -190,6 +201,10 @@ class Layout:
         if name not in self.rects:
             raise KeyError(f"no control {name!r} in the layout")
         return self.rects[name]
+
+    def attribute(self, name, attribute, default=""):
+        self.rect(name)
+        return self.rects.attrs[name].get(attribute, default)
 
 
 # ---- windows, mouse and keyboard -----------------------------------------------------------------------------------
@@ -314,9 +329,10 @@ def ink_columns(pixels, threshold=80):
     return len(columns)
 
 
-def text_area(window, name, padding):
+def text_area(window, name):
     """A control's screen rectangle less its text padding (left, top, right, bottom)."""
     left, top, right, bottom = window.screen_rect(name)
+    padding = _four(window.layout.attribute(name, "textpadding", "0,0,0,0"))
     return (left + padding[0], top + padding[1], right - padding[2], bottom - padding[3])
 
 
@@ -324,13 +340,13 @@ def text_area(window, name, padding):
 MIN_INK_COLUMNS_PER_CHAR = 3
 
 
-def type_into(window, name, text, padding=(12, 11, 12, 8), on_invisible=None):
-    """Clicks into an input field and types text; the text must show: the field's pixels change, and the typed
-    characters stand out from the field's background by at least a few columns each. padding is the field's text
-    padding (the layouts' input fields use 12,11,12,8). Text that does not show fails at once, or, with
-    on_invisible, is reported to it and the journey goes on (the typed text still reaches the program)."""
+def type_into(window, name, text, on_invisible=None):
+    """Clicks into an input field and types text; the text must show: the pixels inside the field's text padding
+    change, and the typed characters stand out from the field's background by at least a few columns each. Text that
+    does not show fails at once, or, with on_invisible, is reported to it and the journey goes on (the typed text
+    still reaches the program)."""
     click_control(window, name)
-    area = text_area(window, name, padding)
+    area = text_area(window, name)
     before = grab(area)
     _xdotool("type", "--delay", "40", text)
     needed = MIN_INK_COLUMNS_PER_CHAR * len(text)
@@ -370,7 +386,7 @@ class Service:
         return answer
 
     def requests(self, path=None):
-        query = "/log" + (f"?path={path}" if path else "")
+        query = "/log" + (f"?path={urllib.parse.quote(path)}" if path else "")
         return self.call(query)["entries"]
 
     def answered(self, path, code=10001, **form):
@@ -390,8 +406,6 @@ class Service:
 # ---- the installation and what the programs leave behind -----------------------------------------------------------
 
 
-INSTALLED_FILES = ["client/Velkaro.exe", "uninstaller/Tamsel.exe", "skin/skin.txt", "standins/Torv.exe",
-                   "standins/proxysdk.dll", "standins/update.exe", "standins/openvpn.exe"]
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Velkaro"
 CLIENT_KEY = r"HKCU\Software\Velkaro"
 
