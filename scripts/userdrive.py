@@ -1,0 +1,621 @@
+"""Uses the installed Velkaro programs as a person would, inside the harness (scripts/harness.sh): finds their
+windows, clicks at the controls' positions computed from our layouts (skin/), types text and checks that it shows,
+keeps screenshots, and reads what the programs leave behind (the local service's request log and state, the
+stand-ins' call logs and state file, the client's log2.log, the registry, the installation folder).
+
+Shared by the main job's demo (scripts/demo.py) and the end-to-end test (tests/e2e/journeys.py), so that the two
+use the programs the same way. Runs with Debian's /usr/bin/python3 and nothing beyond its standard library.
+"""
+
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+import xml.etree.ElementTree as ET
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SKIN = os.path.join(TOP, "skin")
+MAIN_TITLE = "Korvessa"
+
+# Every wait polls for its condition; a condition that does not come true in time fails the run with its name.
+POLL_SECONDS = 0.2
+
+
+class WaitTimeout(AssertionError):
+    pass
+
+
+def wait_for(what, condition, timeout=30):
+    """Polls condition() until it returns a true value, which is returned; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise WaitTimeout(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(POLL_SECONDS)
+
+
+def log(text):
+    print(text, flush=True)
+
+
+# ---- layouts -------------------------------------------------------------------------------------------------------
+
+# The layout solver follows the UI library's rules for the elements our layouts use: linear layouts share the room
+# left by fixed sizes among the children without one (the last takes the remainder), padding and inset, child
+# alignment across the axis, tab pages covering the tab's area, floating children at their "pos".
+_UNBOUNDED = 9999
+_LINEAR = {"VerticalLayout": True, "HorizontalLayout": False}
+# Controls whose height a vertical layout measures from their font when the layout gives them none: the solver has no
+# fonts, so such a layout is refused rather than solved wrongly.
+_TEXT_MEASURED = {"Label", "Button", "Option", "Text"}
+
+
+def _four(text):
+    values = [int(v) for v in text.split(",")]
+    return tuple(values + [0] * (4 - len(values)))
+
+
+class _Node:
+    def __init__(self, element, defaults, visibility):
+        attrs = dict(defaults.get(element.tag, {}))
+        attrs.update(element.attrib)
+        self.tag = element.tag
+        self.attrs = attrs
+        self.name = attrs.get("name", "")
+        self.width = int(attrs.get("width", 0))
+        self.height = int(attrs.get("height", 0))
+        self.padding = _four(attrs.get("padding", "0,0,0,0"))
+        self.inset = _four(attrs.get("inset", "0,0,0,0"))
+        self.pos = _four(attrs.get("pos", "0,0,0,0"))
+        self.floating = attrs.get("float", "false") == "true"
+        self.child_padding = int(attrs.get("childpadding", 0))
+        self.centre = attrs.get("childalign" if _LINEAR.get(self.tag) else "childvalign") in ("center", "vcenter")
+        self.visible = attrs.get("visible", "true") != "false"
+        self.children = [_Node(c, defaults, visibility) for c in element if c.tag not in ("Font", "Default", "Image")]
+        for child in self.children:
+            # "parent:NAME" stands for the unnamed container of NAME, as the programs show and hide such groups.
+            if "parent:" + child.name in visibility:
+                self.visible = visibility["parent:" + child.name]
+        if self.name in visibility:
+            self.visible = visibility[self.name]
+        self.rect = None
+
+
+def _place(node, rect, out):
+    node.rect = rect
+    if node.name:
+        out[node.name] = rect
+        out.attrs[node.name] = node.attrs
+    for child in node.children:
+        if child.name:
+            out["parent:" + child.name] = rect
+    left, top, right, bottom = rect
+    area = (left + node.inset[0], top + node.inset[1], right - node.inset[2], bottom - node.inset[3])
+    for child in node.children:
+        if child.floating:
+            p = child.pos
+            _place(child, (left + p[0], top + p[1], left + p[2], top + p[3]), out)
+    if node.tag in _LINEAR:
+        _place_linear(node, area, _LINEAR[node.tag], out)
+    elif node.tag == "TabLayout":
+        # Only the selected page is placed, and every page would be placed the same way.
+        for page in node.children:
+            pad = page.padding
+            _place(page, (area[0] + pad[0], area[1] + pad[1], area[2] - pad[2], area[3] - pad[3]), out)
+
+
+def _place_linear(node, area, vertical, out):
+    def along(r):
+        return (r[1], r[3]) if vertical else (r[0], r[2])
+
+    def across(r):
+        return (r[0], r[2]) if vertical else (r[1], r[3])
+
+    children = [c for c in node.children if c.visible and not c.floating]
+    lead_of = lambda c: along(c.padding)[0]
+    trail_of = lambda c: along(c.padding)[1]
+    main_of = lambda c: c.height if vertical else c.width
+    cross_of = lambda c: c.width if vertical else c.height
+    for child in children:
+        if vertical and main_of(child) == 0 and child.tag in _TEXT_MEASURED:
+            raise ValueError(f"{child.tag} {child.name!r} has no height: its font would decide it")
+    start, end = along(area)
+    cross_start, cross_end = across(area)
+    available = end - start
+    available_cross = cross_end - cross_start
+    fixed_total = sum(main_of(c) + lead_of(c) + trail_of(c) for c in children)
+    adjustable = sum(1 for c in children if main_of(c) == 0)
+    fixed_total += max(len(children) - 1, 0) * node.child_padding
+    share = max((available - fixed_total) // adjustable, 0) if adjustable else 0
+    remaining, remaining_fixed, position, adjusted = available, fixed_total, start, 0
+    for index, child in enumerate(children):
+        remaining -= lead_of(child)
+        remaining_fixed -= lead_of(child) + trail_of(child) + (node.child_padding if index else 0)
+        main = main_of(child)
+        if main:
+            remaining_fixed -= main
+        else:
+            adjusted += 1
+            main = max(remaining - trail_of(child) - remaining_fixed, 0) if adjusted == adjustable else share
+        cross_lead_pad, cross_trail_pad = across(child.padding)
+        cross = min(available_cross - cross_lead_pad - cross_trail_pad, cross_of(child) or _UNBOUNDED)
+        cross = max(cross, 0)
+        if node.centre:
+            cross_lead = (cross_start + cross_end) // 2 - cross // 2
+        else:
+            cross_lead = cross_start + cross_lead_pad
+        lead = position + lead_of(child)
+        if vertical:
+            child_rect = (cross_lead, lead, cross_lead + cross, lead + main)
+        else:
+            child_rect = (lead, cross_lead, lead + main, cross_lead + cross)
+        _place(child, child_rect, out)
+        position += main + node.child_padding + lead_of(child) + trail_of(child)
+        remaining -= main + node.child_padding + trail_of(child)
+
+
+def _parse_defaults(root):
+    defaults = {}
+    for element in root.iter("Default"):
+        # The value is an attribute list in XML syntax.
+        defaults[element.get("name")] = ET.fromstring("<d " + element.get("value", "") + " />").attrib
+    return defaults
+
+
+class _Rects(dict):
+    """Rectangles by control name, with each named control's attributes (its layout's defaults included)."""
+
+    def __init__(self):
+        super().__init__()
+        self.attrs = {}
+
+
+class Layout:
+    """The control rectangles (client coordinates) of one window's layout."""
+
+    def __init__(self, xml_text, visibility=None):
+        root = ET.fromstring(xml_text)
+        self.size = tuple(int(v) for v in root.get("size").split(","))
+        self.rects = _Rects()
+        defaults = _parse_defaults(root)
+        for element in root:
+            if element.tag in ("Font", "Default", "Image"):
+                continue
+            _place(_Node(element, defaults, visibility or {}), (0, 0) + self.size, self.rects)
+
+    @classmethod
+    def from_skin(cls, relative_path, visibility=None):
+        with open(os.path.join(SKIN, relative_path), encoding="utf-8") as f:
+            return cls(f.read(), visibility)
+
+    def rect(self, name):
+        if name not in self.rects:
+            raise KeyError(f"no control {name!r} in the layout")
+        return self.rects[name]
+
+    def attribute(self, name, attribute, default=""):
+        self.rect(name)
+        return self.rects.attrs[name].get(attribute, default)
+
+
+# ---- windows, mouse and keyboard -----------------------------------------------------------------------------------
+
+
+def _xdotool(*args):
+    result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
+    return result.stdout if result.returncode == 0 else ""
+
+
+class Window:
+    def __init__(self, xid, layout):
+        self.xid = xid
+        self.layout = layout
+
+    def geometry(self):
+        values = dict(re.findall(r"^(\w+)=(\d+)$", _xdotool("getwindowgeometry", "--shell", self.xid), re.M))
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")) if len(values) >= 4 else None
+
+    def exists(self):
+        return self.xid in _xdotool("search", "--onlyvisible", "--name", ".").split()
+
+    def pid(self):
+        return int(_xdotool("getwindowpid", self.xid).strip() or 0)
+
+    def screen_rect(self, name):
+        x, y, _, _ = self.geometry()
+        left, top, right, bottom = self.layout.rect(name)
+        return (x + left, y + top, x + right, y + bottom)
+
+
+def find_windows(title, size):
+    """The shown windows whose title matches the regular expression and whose size is size."""
+    found = []
+    for xid in _xdotool("search", "--onlyvisible", "--name", title).split():
+        window = Window(xid, None)
+        geometry = window.geometry()
+        if geometry and geometry[2:] == tuple(size):
+            found.append(xid)
+    return found
+
+
+def wait_window(what, title, layout, timeout=30):
+    """Waits for a shown window of this title and the layout's size."""
+    xid = wait_for(what, lambda: next(iter(find_windows(title, layout.size)), None), timeout)
+    return Window(xid, layout)
+
+
+def wait_window_gone(what, window, timeout=30):
+    wait_for(what, lambda: not window.exists(), timeout)
+
+
+def click_point(window, x, y):
+    """Clicks at a point of the window (client coordinates), as a person would."""
+    gx, gy, _, _ = window.geometry()
+    _xdotool("mousemove", str(gx + x), str(gy + y))
+    # A short settle lets the program see the pointer arrive (hot state) before the button goes down; the outcome is
+    # always checked by polling, never by this pause.
+    time.sleep(0.15)
+    _xdotool("click", "1")
+
+
+def click_control(window, name):
+    """Clicks the middle of a control."""
+    left, top, right, bottom = window.layout.rect(name)
+    click_point(window, (left + right) // 2, (top + bottom) // 2)
+
+
+# ---- screen pixels -------------------------------------------------------------------------------------------------
+
+
+class Shots:
+    """Numbered screenshots of every step, kept in one folder."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+        os.makedirs(folder, exist_ok=True)
+        for old in os.listdir(folder):
+            if old.endswith(".png"):
+                os.remove(os.path.join(folder, old))
+
+    def take(self, step):
+        self.count += 1
+        path = os.path.join(self.folder, f"{self.count:02d}-{step}.png")
+        subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
+        log(f"screenshot {path}")
+        return path
+
+
+def grab(rect):
+    """The screen's pixels inside rect (left, top, right, bottom) as rows of (r, g, b)."""
+    left, top, right, bottom = rect
+    data = subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                           "-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=30).stdout
+    # Binary PPM: "P6", width, height, maximum, one white-space byte, then the pixels (one byte per channel up to a
+    # maximum of 255).
+    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    width, height = int(fields.group(1)), int(fields.group(2))
+    if int(fields.group(3)) != 255:
+        raise ValueError(f"screen grab with {int(fields.group(3))} levels per channel, not 256")
+    body = data[fields.end():]
+    return [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+
+
+def dominant_colour(pixels):
+    counts = {}
+    for row in pixels:
+        for pixel in row:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    return max(counts, key=counts.get)
+
+
+def ink_columns(pixels, threshold=80):
+    """How many columns hold a pixel that stands out from the region's most common colour (its background)."""
+    background = dominant_colour(pixels)
+    columns = set()
+    for row in pixels:
+        for x, pixel in enumerate(row):
+            if sum(abs(a - b) for a, b in zip(pixel, background)) > threshold:
+                columns.add(x)
+    return len(columns)
+
+
+def text_area(window, name):
+    """A control's screen rectangle less its text padding (left, top, right, bottom)."""
+    left, top, right, bottom = window.screen_rect(name)
+    padding = _four(window.layout.attribute(name, "textpadding", "0,0,0,0"))
+    return (left + padding[0], top + padding[1], right - padding[2], bottom - padding[3])
+
+
+# Typed characters are drawn at least this many pixel columns wide each (a caret is one or two columns).
+MIN_INK_COLUMNS_PER_CHAR = 3
+
+
+def type_into(window, name, text, on_invisible=None):
+    """Clicks into an input field and types text; the text must show: the pixels inside the field's text padding
+    change, and the typed characters stand out from the field's background by at least a few columns each. Text that
+    does not show fails at once, or, with on_invisible, is reported to it and the journey goes on (the typed text
+    still reaches the program)."""
+    click_control(window, name)
+    area = text_area(window, name)
+    before = grab(area)
+    _xdotool("type", "--delay", "40", text)
+    needed = MIN_INK_COLUMNS_PER_CHAR * len(text)
+
+    def shows():
+        after = grab(area)
+        return after != before and ink_columns(after) >= needed
+
+    try:
+        wait_for(f"the text typed into {name} to show", shows, 5)
+    except WaitTimeout:
+        problem = f"typed text not visible in {name}: {ink_columns(grab(area))} ink columns, {needed} needed"
+        if on_invisible is None:
+            raise AssertionError(problem) from None
+        on_invisible(problem)
+
+
+# ---- the local service ---------------------------------------------------------------------------------------------
+
+
+class Service:
+    """The local service's control port."""
+
+    def __init__(self, port=8479):
+        self.base = f"http://127.0.0.1:{port}"
+
+    def call(self, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=10) as reply:
+                answer = json.loads(reply.read())
+        except urllib.error.HTTPError as refused:
+            answer = {"ok": False, "status": refused.code, "error": refused.read().decode(errors="replace")}
+        if not answer.get("ok"):
+            raise AssertionError(f"service control {path}: {answer}")
+        return answer
+
+    def requests(self, path=None):
+        query = "/log" + (f"?path={urllib.parse.quote(path)}" if path else "")
+        return self.call(query)["entries"]
+
+    def answered(self, path, code=10001, **form):
+        """The logged requests of path that were answered with code and carry the given form fields."""
+        found = []
+        for entry in self.requests(path):
+            reply = entry.get("reply") or {}
+            fields = dict(entry.get("form") or [])
+            if reply.get("code") == code and all(fields.get(k) == str(v) for k, v in form.items()):
+                found.append(entry)
+        return found
+
+    def table(self, name):
+        return self.call(f"/db/{name}")["rows"]
+
+
+# ---- the installation and what the programs leave behind -----------------------------------------------------------
+
+
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Velkaro"
+CLIENT_KEY = r"HKCU\Software\Velkaro"
+
+
+def wine(*args, check=False, timeout=120):
+    result = subprocess.run(["wine", *args], capture_output=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise AssertionError(f"wine {' '.join(args)} failed: {result.stderr.decode(errors='replace')}")
+    # WINE: console programs write to a pipe in the ANSI code page (936 here).
+    return result.returncode, result.stdout.decode("gbk", errors="replace")
+
+
+def reg_query(key, view32=False):
+    """The text of `reg query`, or None when the key does not exist."""
+    code, text = wine("reg", "query", key, *(["/reg:32"] if view32 else []))
+    return text if code == 0 else None
+
+
+def reg_values(key, view32=False):
+    """The values of a registry key as {name: data}, or None when the key does not exist."""
+    text = reg_query(key, view32)
+    if text is None:
+        return None
+    return {m.group(1): m.group(3) for m in re.finditer(r"^    (\S+)    (REG_\w+)    ?(.*?)\r?$", text, re.M)}
+
+
+def install_client(build, install_dir):
+    """Lays out the installation folder as the installer would (scripts/install-folder.sh), with the setting for
+    machines without the "tdx" kernel service, which Wine lacks, and registers the uninstall entry."""
+    if os.path.exists(install_dir):
+        shutil.rmtree(install_dir)
+    subprocess.run(["bash", os.path.join(TOP, "scripts", "install-folder.sh"), build, install_dir], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(os.path.join(install_dir, "local.cfg"), "wb") as f:
+        f.write(b"[config]\r\ntdx_check=0\r\n")
+    # A fresh user: nothing saved by an earlier run.
+    wine("reg", "delete", CLIENT_KEY, "/f")
+    folder = windows_path(install_dir)
+    for name, value in (("DisplayName", "Korvessa"), ("UninstallString", folder + "\\Tamsel.exe")):
+        wine("reg", "add", UNINSTALL_KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f", "/reg:32", check=True)
+
+
+def windows_path(unix_path):
+    prefix_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+    absolute = os.path.abspath(unix_path)
+    if absolute.startswith(prefix_c + os.sep):
+        return "C:" + absolute[len(prefix_c):].replace("/", "\\")
+    return "Z:" + absolute.replace("/", "\\")
+
+
+def client_log(install_dir):
+    """The client's log2.log (UTF-16), as text; "" before it exists."""
+    try:
+        with open(os.path.join(install_dir, "log2.log"), "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return ""
+    data = data[:len(data) // 2 * 2]
+    return data.decode("utf-16-le", errors="replace").lstrip("\ufeff")
+
+
+def call_log(path):
+    """A stand-in's call log: one list of fields per line."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\r\n").split("\t") for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
+def state_file(path):
+    """The driver library stand-in's state file as (key, value) pairs."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return [tuple(line.rstrip("\r\n").split("=", 1)) for line in f if "=" in line]
+    except FileNotFoundError:
+        return []
+
+
+def world_commands():
+    """{pid: command line} of the processes running in this harness (its mount namespace): those of other test
+    worlds on the machine are never seen."""
+    world = os.readlink("/proc/self/ns/mnt")
+    commands = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/ns/mnt") != world:
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                commands[int(entry)] = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+    return commands
+
+
+def world_processes(program):
+    """The Linux pids of the Windows programs of this name running in this harness."""
+    pids = []
+    for pid in world_commands():
+        # WINE: the command line need not name the program (the client starts the engine with its arguments
+        # alone), but the program's image is mapped from its file.
+        try:
+            with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
+                mapped = {line.rsplit("/", 1)[-1].strip().lower() for line in f if "/" in line}
+        except OSError:
+            continue
+        if program.lower() in mapped:
+            pids.append(pid)
+    return pids
+
+
+def file_digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def start_program(install_dir, program, log_path, env=None):
+    """Starts an installed program from its folder, as its shortcut would."""
+    out = open(log_path, "ab")
+    return subprocess.Popen(["wine", "./" + program], cwd=install_dir, stdout=out, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL, env=dict(os.environ, **(env or {})))
+
+
+# ---- the programs' windows -----------------------------------------------------------------------------------------
+
+MAIN = Layout.from_skin("client/MainWnd.xml")
+# The main window's panel as it shows signed in, and while accelerating ("停止加速" stands where "一键加速" stood).
+_SIGNED_IN = {"parent:login_btn": False, "parent:update_time_btn": True}
+MAIN_SIGNED_IN = Layout.from_skin("client/MainWnd.xml", _SIGNED_IN)
+MAIN_ACCELERATING = Layout.from_skin("client/MainWnd.xml", dict(_SIGNED_IN, acc_btn=False, stop_acc_btn=True))
+SIGN_IN = Layout.from_skin("client/RegisterAndLoginWnd.xml")
+LINES = Layout.from_skin("client/LineInfoShowWnd.xml")
+# The client's message box builds its controls in code (it must work before any layout is read); this is that tree
+# as a layout, as it shows a message with one button: a 40-pixel title row, the message, and a 70-pixel button row
+# with the button centred.
+BOX = Layout("""<Window size="492,352"><VerticalLayout>
+                  <HorizontalLayout height="40" />
+                  <HorizontalLayout inset="15,0,15,0" />
+                  <HorizontalLayout height="70"><Control /><Button name="ok_btn" width="150" height="40" /><Control />
+                  </HorizontalLayout></VerticalLayout></Window>""")
+UNINSTALLER = Layout.from_skin("uninstaller/main.xml")
+UNINSTALLER_DONE = Layout.from_skin("uninstaller/main.xml",
+                                    {"parent:unins_btn": False, "parent:ins_new_client_btn": True})
+
+
+class Client:
+    """The installed client as a person uses it: started from its folder, through its main window and the windows
+    that open from it."""
+
+    def __init__(self, install_dir, output_path, env):
+        self.install_dir = install_dir
+        self.output_path = output_path
+        self.env = env
+        self.process = None
+        self.main = None
+
+    def start(self):
+        self.process = start_program(self.install_dir, "Velkaro.exe", self.output_path, self.env)
+        self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60)
+
+    def click(self, name, layout=MAIN_SIGNED_IN):
+        """Clicks a control of the main window as its panel shows now (layout)."""
+        self.main.layout = layout
+        click_control(self.main, name)
+
+    def window(self, caption, layout=SIGN_IN):
+        """Waits for a window that opens from the main one (the sign-in window's pages by default)."""
+        return wait_window(f"the {caption} window", f"^{caption}$", layout)
+
+    def sign_in(self, user, password, on_invisible=None):
+        """Signs in through the sign-in window that is open, as typed by hand."""
+        window = self.window("注册登录")
+        type_into(window, "login_account_edit", user, on_invisible=on_invisible)
+        type_into(window, "login_pwd_edit", password, on_invisible=on_invisible)
+        click_control(window, "login_btn")
+        wait_window_gone("the sign-in window to close", window)
+
+    def wait_box(self, what):
+        """Waits for the program's message box (its native title is the main window's)."""
+        return wait_window(what, f"^{MAIN_TITLE}$", BOX)
+
+    @staticmethod
+    def dismiss(box):
+        click_control(box, "ok_btn")
+        wait_window_gone("the message box to close", box)
+
+    def quit(self):
+        """Quits through the main window: the close button quits once the account page says so."""
+        self.click("user_opt")
+        self.click("close_opt")
+        self.click("close_btn")
+        self.process.wait(timeout=30)
+
+
+def start_uninstaller(install_dir, output_path):
+    """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder) and waits for
+    its window; returns the process and the window."""
+    program = start_program(install_dir, "Tamsel.exe", output_path)
+    return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60)
+
+
+def finish_uninstaller(program, wizard):
+    """Closes the uninstaller's finish page with its button."""
+    wizard.layout = UNINSTALLER_DONE
+    click_control(wizard, "ins_new_client_btn")
+    wait_window_gone("the uninstaller to close", wizard)
+    program.wait(timeout=30)
+
+
+def folder_empty(path):
+    return not os.path.exists(path) or not os.listdir(path)

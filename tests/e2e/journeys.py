@@ -1,0 +1,383 @@
+#!/usr/bin/python3
+"""A user's journeys end to end on the installed programs, inside the harness (its own network, X display, Wine
+prefix and local service, so no other test can disturb it): first start and sign-in, the line window, mode 1 from
+start to stop with its heartbeat, the account pages, the service ending an acceleration, a killed engine, a killed
+client, and the uninstaller. Each step is checked through what the programs leave behind, and screenshotted.
+
+    journeys.py BUILD_DIR WORLD_DIR SHOTS_DIR
+BUILD_DIR holds the programs to install (the shipped i686 build); WORLD_DIR the harness's state for this test.
+"""
+
+import contextlib
+import os
+import signal
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from userdrive import (  # noqa: E402
+    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALL_KEY, Client, Service, Shots,
+    call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller, folder_empty,
+    grab, ink_columns, install_client, log, reg_query, reg_values, start_uninstaller, state_file, type_into,
+    wait_for, wait_window, wait_window_gone, windows_path, world_commands, world_processes)
+
+# The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
+# 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
+CHOSEN_LINE, CHOSEN_MODE, CHOSEN_ROW, CHOSEN_PORT = 102, 1, 2, 18602
+ROW_WIDTH, ROW_HEIGHT = 480, 50
+# Heartbeats every 2 s instead of the seeded 300, so that one arrives within the test.
+PING_SECONDS = 2
+NEW_PASSWORD = "demo456"
+CARD = "VK-DEMO-MONTH-0001"
+CARD_SECONDS = 30 * 86400
+NEW_USER, NEW_USER_PASSWORD = "e2euser01", "e2epass01"
+SAVED_ACCOUNT_KEY = CLIENT_KEY + r"\appinfo"
+
+
+class Journeys:
+    def __init__(self, build, world, shots):
+        self.build = build
+        self.install = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Program Files", "Velkaro")
+        self.outside_file = os.path.join(os.path.dirname(self.install), "velkaro-e2e-neighbour.txt")
+        self.world = world
+        self.shots = Shots(shots)
+        self.service = Service()
+        standins = os.path.join(world, "standins")
+        os.makedirs(standins, exist_ok=True)
+        self.sdk_log = os.path.join(standins, "proxysdk.log")
+        self.sdk_state = os.path.join(standins, "proxysdk.state")
+        self.torv_log = os.path.join(standins, "torv.log")
+        for path in (self.sdk_log, self.sdk_state, self.torv_log):
+            if os.path.exists(path):
+                os.remove(path)
+        # The stand-ins log their calls and keep the driver state where the test reads them; the driver pair is
+        # left to the client's own rule.
+        self.env = {"VELKARO_PROXYSDK_LOG": windows_path(self.sdk_log),
+                    "VELKARO_PROXYSDK_STATE": windows_path(self.sdk_state),
+                    "VELKARO_TORV_LOG": windows_path(self.torv_log)}
+        self.client = Client(self.install, os.path.join(world, "client.out"), self.env)
+        # Checks that fail without stopping the journey (text typed but not visible): the run fails at the end.
+        self.failed_checks = []
+
+    # ---- helpers ---------------------------------------------------------------------------------------------------
+
+    @contextlib.contextmanager
+    def step(self, name):
+        log(f"--- {name}")
+        started = time.monotonic()
+        try:
+            yield
+        except BaseException:
+            self.shots.take(f"{name}-FAILED")
+            raise
+        self.shots.take(name)
+        log(f"    passed in {time.monotonic() - started:.1f} s")
+
+    def type_into(self, window, name, text):
+        type_into(window, name, text, on_invisible=self.fail_check)
+
+    def fail_check(self, problem):
+        log(f"    CHECK FAILED: {problem}")
+        self.shots.take("check-failed")
+        self.failed_checks.append(problem)
+
+    def assert_log(self, text, timeout=30):
+        wait_for(f"log2.log to say {text!r}", lambda: text in client_log(self.install), timeout)
+
+    def assert_requests(self, what, path, count=1, code=10001, timeout=30, **form):
+        """Waits until the service has answered at least count requests of path with code (and these fields)."""
+        def answered():
+            found = self.service.answered(path, code, **form)
+            return found if len(found) >= count else None
+
+        return wait_for(f"{what} ({path} answered {code}, {count}x)", answered, timeout)
+
+    def rules(self):
+        return [value for key, value in state_file(self.sdk_state) if key == "rule"]
+
+    def vpn_up(self):
+        return ("vpn", "1") in state_file(self.sdk_state)
+
+    def engine_pids(self):
+        return world_processes("Torv.exe")
+
+    def sdk_calls(self, name):
+        return [line for line in call_log(self.sdk_log) if line[0] == name]
+
+    def uncovered(self, name):
+        """The screen rectangle of a main window control, less the rows that the sign-in window, centred on the main
+        window, covers while it is open."""
+        left, top, right, bottom = MAIN.rect(name)
+        x, y, _, height = self.client.main.geometry()
+        return (x + left, y + top, x + right, y + min(bottom, (height - SIGN_IN.size[1]) // 2))
+
+    def offers_sign_in(self):
+        """Whether the panel shows its sign-in button, filled with the skin's accent colour (normal, hot or
+        pushed: #F89921, #FFAD45, #D9801A)."""
+        red, green, blue = dominant_colour(grab(self.uncovered("login_btn")))
+        return red >= 0xD0 and 0x70 <= green <= 0xC0 and blue <= 0x60
+
+    def panel_signed_in(self):
+        """Waits for the panel to show an account: no sign-in button, and the account's name and its remaining time
+        drawn into their labels."""
+        self.client.main.layout = MAIN_SIGNED_IN
+        wait_for("the panel to show the account and its remaining time",
+                 lambda: not self.offers_sign_in() and
+                 all(ink_columns(grab(self.client.main.screen_rect(label))) >= 10
+                     for label in ("account_lab", "remain_time_lab")), 20)
+
+    def wait_accelerating(self, starts):
+        """Waits for the start of acceleration number starts: the engine runs, the rules are set, the service has
+        the start report."""
+        self.assert_requests("the start report", "/Speed/Server/successUp", starts, line_id=CHOSEN_LINE)
+        wait_for("the engine program to run", self.engine_pids)
+        wait_for("the redirection rules", self.rules)
+
+    def wait_clean_stop(self, ends):
+        """Waits for the end of acceleration number ends: the end report (the service's session ended), no engine and
+        no rule."""
+        self.assert_requests("the end report", "/Speed/Server/endUp", ends, line_id=CHOSEN_LINE)
+        assert self.session(ends)["ended_at"] is not None, f"the service's session {ends} is still open"
+        wait_for("the engine program to end", lambda: not self.engine_pids())
+        wait_for("the redirection rules to be cleared", lambda: not self.rules())
+        assert not self.vpn_up(), "a VPN is up after the stop"
+
+    def session(self, number):
+        """The service's record of acceleration number number of this run."""
+        return sorted(self.service.table("sessions"), key=lambda row: row["session_id"])[number - 1]
+
+    def press_accelerate(self, starts):
+        self.client.click("acc_btn")
+        self.wait_accelerating(starts)
+
+    # ---- journeys --------------------------------------------------------------------------------------------------
+
+    def prepare(self):
+        with self.step("install"):
+            self.service.call("/reset", {})
+            self.service.call("/settings", {"pingtime": PING_SECONDS})
+            install_client(self.build, self.install)
+            with open(self.outside_file, "w") as f:
+                f.write("a file of the user next to the installation folder\n")
+            self.outside_digest = file_digest(self.outside_file)
+            assert reg_query(UNINSTALL_KEY, view32=True) is not None, "the uninstall entry was not registered"
+
+    def first_start_and_sign_in(self):
+        with self.step("first-start"):
+            self.client.start()
+            self.assert_requests("the start-up configuration", "/Speed/Config/getConfig")
+            self.client.window("注册登录")
+            wait_for("the panel to offer signing in", self.offers_sign_in, 10)
+            self.assert_log("账号或密码为空，需要手动登录")
+        with self.step("sign-in"):
+            self.client.sign_in("demo", "demo123", on_invisible=self.fail_check)
+            self.assert_requests("the sign-in", "/Speed/User/login", username="demo")
+            self.assert_requests("the account's details", "/Speed/User/getUser")
+            remaining = self.assert_requests("the remaining time", "/Speed/User/getServerTime")
+            assert int(remaining[-1]["reply"]["payload"]["lefttime_stamp"]) > 29 * 86400
+            self.panel_signed_in()
+            # The account name, its password and the token are kept, encrypted, for the next start.
+            saved = reg_values(SAVED_ACCOUNT_KEY) or {}
+            assert saved.get("user") and saved.get("pwd") and len(saved) == 3, f"the sign-in is not saved: {saved}"
+
+    def choose_line(self):
+        with self.step("line-window"):
+            line_label = self.client.main.screen_rect("line_info_lab")
+            label_before = grab(line_label)
+            self.client.click("line_sel_btn")
+            lines = wait_window("the line window", "^线路选择$", LINES)
+            self.assert_requests("the line list", "/Speed/Server/getLines")
+            # Every line and mode of the service has its row, and no more: four lines, six rows.
+            wait_for("the six line rows to show",
+                     lambda: all(ink_columns(grab(self.row_rect(lines, row))) >= 20 for row in range(6)), 20)
+            assert ink_columns(grab(self.row_rect(lines, 6))) == 0, "a seventh line row shows"
+        with self.step("line-chosen"):
+            row = self.row_rect(lines, CHOSEN_ROW)
+            before = grab(row)
+            left, top, _, _ = LINES.rect("line_list_tile")
+            click_point(lines, left + ROW_WIDTH // 2, top + CHOSEN_ROW * ROW_HEIGHT + ROW_HEIGHT // 2)
+            wait_for("the chosen row to be marked", lambda: grab(row) != before, 10)
+            click_control(lines, "close_btn")
+            wait_window_gone("the line window to close", lines)
+            # The panel names the chosen line and mode.
+            wait_for("the panel to show the chosen line", lambda: grab(line_label) != label_before, 10)
+
+    @staticmethod
+    def row_rect(window, row):
+        left, top, _, _ = window.screen_rect("line_list_tile")
+        return (left, top + row * ROW_HEIGHT, left + ROW_WIDTH, top + (row + 1) * ROW_HEIGHT)
+
+    def accelerate_mode1(self):
+        with self.step("mode1-started"):
+            self.press_accelerate(1)
+            self.assert_requests("the line's details", "/Speed/Server/getLineInfo", line_id=CHOSEN_LINE,
+                                 mode=CHOSEN_MODE)
+            started = [line for line in call_log(self.torv_log) if line[0] == "Start"]
+            assert started and str(CHOSEN_PORT) in started[-1], f"the engine was not given the line: {started}"
+            # A 32-bit client on 64-bit Windows hands over the 64-bit driver pair alone.
+            _, proxy32, proxy64, process32, process64 = self.sdk_calls("InitDriver")[-1]
+            assert (proxy32, process32) == ("(null)", "(null)") and proxy64.endswith("64.sys") and \
+                process64.endswith("64.sys"), f"the driver pair handed over: {proxy32, proxy64, process32, process64}"
+            assert self.sdk_calls("InsertProcessForPot"), "no redirection rule was asked for"
+        with self.step("mode1-heartbeat"):
+            # The first heartbeat goes with the start report, the next ones every PING_SECONDS.
+            self.assert_requests("the heartbeats", "/Speed/Server/pingLink", count=2, line_id=CHOSEN_LINE,
+                                 mode=CHOSEN_MODE)
+        with self.step("mode1-stopped"):
+            self.client.click("stop_acc_btn", MAIN_ACCELERATING)
+            self.wait_clean_stop(1)
+            assert self.session(1)["pings"] >= 2, f"the service counted {self.session(1)['pings']} heartbeats"
+            assert self.sdk_calls("DeleteRuleAll"), "the rules were not cleared through the driver library"
+
+    def service_ends_acceleration(self):
+        with self.step("service-ends-acceleration"):
+            self.press_accelerate(2)
+            # The line closes while it is in use: the service refuses the heartbeats with the code that ends an
+            # acceleration.
+            self.service.call("/lines", {"line_id": CHOSEN_LINE, "enabled": False})
+            self.assert_requests("the refused heartbeat", "/Speed/Server/pingLink", code=10015)
+            box = self.client.wait_box("the message that tells the user")
+            self.wait_clean_stop(2)
+            self.shots.take("service-ends-acceleration-message")
+            self.client.dismiss(box)
+            self.service.call("/lines", {"line_id": CHOSEN_LINE, "enabled": True})
+
+    def engine_killed(self):
+        with self.step("engine-killed"):
+            self.press_accelerate(3)
+            for pid in self.engine_pids():
+                os.kill(pid, signal.SIGKILL)
+            self.assert_log("加速器组件意外终止")
+            box = self.client.wait_box("the message 加速器组件意外终止")
+            self.wait_clean_stop(3)
+            self.shots.take("engine-killed-message")
+            self.client.dismiss(box)
+
+    def change_password(self):
+        with self.step("change-password"):
+            self.client.click("user_opt")
+            self.client.click("change_pwd_btn")
+            window = self.client.window("修改密码")
+            self.type_into(window, "new_pwd_edit", NEW_PASSWORD)
+            click_control(window, "reset_pwd_btn")
+            self.assert_requests("the new password", "/Speed/User/setPassword", password=NEW_PASSWORD)
+            box = self.client.wait_box("the message 密码修改成功")
+            self.client.dismiss(box)
+            wait_window_gone("the password window to close", window)
+
+    def recharge(self):
+        with self.step("recharge"):
+            expiry = self.account("demo")["expires_at"]
+            label = self.client.main.screen_rect("remain_time_lab")
+            before = grab(label)
+            self.client.click("recharge_btn2")
+            window = self.client.window("卡密充值")
+            self.type_into(window, "recharge_code_edit", CARD)
+            click_control(window, "recharge_btn")
+            self.assert_requests("the recharge card", "/Speed/Recharge/payCard", card_code=CARD)
+            box = self.client.wait_box("the message 充值成功")
+            self.client.dismiss(box)
+            wait_window_gone("the recharge window to close", window)
+            grown = self.account("demo")["expires_at"]
+            assert grown - expiry == CARD_SECONDS, f"the card added {grown - expiry} s"
+            wait_for("the remaining time on the panel to grow", lambda: grab(label) != before, 20)
+            times = self.service.answered("/Speed/User/getServerTime")
+            assert int(times[-1]["reply"]["payload"]["lefttime_stamp"]) > 59 * 86400, times[-1]["reply"]
+
+    def account(self, name):
+        return next(row for row in self.service.table("accounts") if row["username"] == name)
+
+    def sign_out(self):
+        with self.step("sign-out"):
+            self.client.click("login_out_btn")
+            wait_for("the panel to offer signing in", self.offers_sign_in, 20)
+            # The name stays for the next sign-in; the password and the token go.
+            saved = reg_values(SAVED_ACCOUNT_KEY) or {}
+            kept = {name for name, data in saved.items() if data}
+            assert kept == {"user"}, f"signing out kept {sorted(kept)} of the saved sign-in"
+
+    def register(self):
+        with self.step("register"):
+            self.client.click("acc_opt", MAIN)
+            self.client.click("register_btn", MAIN)
+            window = self.client.window("注册登录")
+            self.type_into(window, "register_account_edit", NEW_USER)
+            self.type_into(window, "register_pwd_edit", NEW_USER_PASSWORD)
+            self.type_into(window, "register_verify_pwd_edit", NEW_USER_PASSWORD)
+            click_control(window, "register_btn")
+            self.assert_requests("the new account", "/Speed/User/register", username=NEW_USER)
+            wait_window_gone("the register window to close", window)
+            assert self.account(NEW_USER)["expires_at"] > time.time(), "the new account has no trial time"
+            self.panel_signed_in()
+
+    def client_killed_and_restarted(self):
+        with self.step("client-killed"):
+            self.press_accelerate(4)
+            pid = self.client.main.pid()
+            assert pid in world_processes("Velkaro.exe"), f"the main window's pid {pid} is not the client"
+            os.kill(pid, signal.SIGKILL)
+            self.client.process.wait(timeout=30)
+            wait_window_gone("the killed client's window to go", self.client.main)
+            assert self.engine_pids() and self.rules(), "the killed client's engine and rules should be left over"
+            assert self.session(4)["ended_at"] is None, "a killed client cannot have reported the end"
+        with self.step("client-restarted-clean"):
+            cleared_before = len(self.sdk_calls("DeleteRuleAll"))
+            self.client.start()
+            wait_for("start-up to end the left-over engine", lambda: not self.engine_pids())
+            wait_for("start-up to clear the left-over rules", lambda: not self.rules())
+            assert len(self.sdk_calls("DeleteRuleAll")) > cleared_before
+            assert self.sdk_calls("DeleteVpn") and not self.vpn_up(), "start-up left a VPN"
+            # The saved sign-in signs the new account in again by itself.
+            self.assert_requests("the saved sign-in", "/Speed/User/getUser", count=3)
+            self.panel_signed_in()
+        with self.step("client-quit"):
+            self.client.quit()
+            self.assert_log("客户端正常关闭")
+
+    def uninstall(self):
+        with self.step("uninstaller"):
+            program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
+            click_control(wizard, "unins_btn")
+            wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
+            wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
+            wait_for("the client's settings to go", lambda: reg_query(CLIENT_KEY) is None)
+            assert file_digest(self.outside_file) == self.outside_digest, "a file outside the folder changed"
+        with self.step("uninstalled"):
+            finish_uninstaller(program, wizard)
+
+
+def main():
+    build, world, shots = sys.argv[1:4]
+    started = time.monotonic()
+    journeys = Journeys(os.path.abspath(build), os.path.abspath(world), os.path.abspath(shots))
+    log(f"e2e: screenshots of every step go to {journeys.shots.folder}")
+    try:
+        journeys.prepare()
+        journeys.first_start_and_sign_in()
+        journeys.choose_line()
+        journeys.accelerate_mode1()
+        journeys.service_ends_acceleration()
+        journeys.engine_killed()
+        journeys.change_password()
+        journeys.recharge()
+        journeys.sign_out()
+        journeys.register()
+        journeys.client_killed_and_restarted()
+        journeys.uninstall()
+    except Exception as failure:  # every failure ends the run with what the programs left behind
+        log(f"e2e: FAILED: {failure!r}\n" + traceback.format_exc())
+        log("e2e: the client's log:\n" + client_log(journeys.install)[-3000:])
+        log("e2e: processes:\n  " + "\n  ".join(c[:160] for c in world_commands().values()))
+        log(f"e2e: screenshots in {journeys.shots.folder}")
+        return 1
+    if journeys.failed_checks:
+        log("e2e: FAILED checks:\n  " + "\n  ".join(journeys.failed_checks))
+        log(f"e2e: screenshots in {journeys.shots.folder}")
+        return 1
+    log(f"e2e: all journeys passed in {time.monotonic() - started:.0f} s; screenshots in {journeys.shots.folder}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
