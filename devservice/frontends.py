@@ -121,6 +121,8 @@ class ApiHandler(_Handler):
                 "time": started,
                 "local": f"{local[0]}:{local[1]}",
                 "peer": self.client_address[0],
+                "peer_port": self.client_address[1],
+                "tls_resumed": self.request.session_reused if self.server.tls is not None else None,
                 "host": host,
                 "method": self.command,
                 "path": path,

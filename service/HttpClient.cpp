@@ -1,6 +1,7 @@
 #include "service/HttpClient.h"
 
 #include "foundation/FileUtil.h"
+#include "service/TransferShare.h"
 
 #include <cstring>
 #include <vector>
@@ -60,10 +61,12 @@ bool HttpClient::Init() {
     if (!handle_)
         return false;
     CURL* curl = handle_.get();
-    // The service's replies carry passwords and tokens: the peer is always verified, against the Windows roots.
+    // The service's replies carry passwords and tokens: the peer is always verified, against the Windows roots
+    // (read once for the process). TLS sessions and DNS answers outlive this handle in the process-wide share.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore);
+    curl_easy_setopt(curl, CURLOPT_SHARE, SharedTransferState());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::WriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpClient::HeaderCallback);

@@ -2,6 +2,7 @@
 // requests carry passwords and tokens.
 #include "service/HttpClient.h"
 #include "service/OpensslHandles.h"
+#include "tests/service/DevService.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,29 @@ TEST(HttpClientTls, certificate_and_host_name_are_verified_against_the_windows_r
               0);
     EXPECT_EQ(text, kVerificationFailed);
     EXPECT_TRUE(stranger.HandshakeStarted());
+}
+
+TEST(HttpClientTls, a_later_transfer_resumes_the_tls_session_and_still_checks_the_name) {
+    devservice::Reset();
+    // One client per transfer, as the requests make them: the session outlives each of them.
+    for (int i = 0; i < 3; ++i) {
+        HttpClient client;
+        ASSERT_TRUE(client.Init());
+        std::string text;
+        EXPECT_EQ(client.Request("https://api1.velkaro.example/files/acl.txt", HttpClient::kGet, &text, nullptr, L""),
+                  200);
+    }
+    const Json::Value log = devservice::Log("/files/acl.txt");
+    ASSERT_EQ(3u, log.size());
+    // Each on a connection of its own, as before; the later ones resume.
+    EXPECT_NE(log[0]["peer_port"], log[1]["peer_port"]);
+    EXPECT_TRUE(log[1]["tls_resumed"].asBool());
+    EXPECT_TRUE(log[2]["tls_resumed"].asBool());
+
+    // A session of the service's is no way round the host name check.
+    HttpClient other;
+    ASSERT_TRUE(other.Init());
+    std::string text;
+    EXPECT_EQ(other.Request("https://localhost/files/acl.txt", HttpClient::kGet, &text, nullptr, L""), 0);
+    EXPECT_EQ(text, kVerificationFailed);
 }

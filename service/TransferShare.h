@@ -1,0 +1,18 @@
+#pragma once
+// What every transfer of the process shares, although each HttpClient lives for one transfer only: the TLS
+// sessions (a later connection to a host resumes the last one), the DNS answers and the trust store, the Windows
+// trusted roots that may authenticate a server, read once. Every new connection verifies the server against it as
+// before.
+//
+// Connections themselves are not shared: libcurl silently sends a request again when a kept connection turns out
+// closed before any reply, so a POST such as a recharge could reach the service twice.
+
+#include <curl/curl.h>
+
+// The process-wide share object for CURLOPT_SHARE; NULL when libcurl cannot make one (transfers then share
+// nothing and still work).
+CURLSH* SharedTransferState();
+
+// CURLOPT_SSL_CTX_FUNCTION: hands the process-wide trust store to a new TLS context. Fails the connection when
+// the store could not be built, as verification against no roots would.
+CURLcode UseSharedTrustStore(CURL* handle, void* sslContext, void* unused) noexcept;
