@@ -87,7 +87,7 @@ public:
         curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &TransferShare::Lock);
         curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &TransferShare::Unlock);
         curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        for (const curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
+        for (const curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
             if (curl_share_setopt(share_, CURLSHOPT_SHARE, data) != CURLSHE_OK)
                 VLOG(L"libcurl cannot share data kind %d", static_cast<int>(data));
         }

@@ -1,11 +1,9 @@
 #pragma once
-// What every transfer of the process shares, although each HttpClient lives for one transfer only: the TLS
-// sessions (a later connection to a host resumes the last one), the DNS answers and the trust store, the Windows
-// trusted roots that may authenticate a server, read once. Every new connection verifies the server against it as
-// before.
-//
-// Connections themselves are not shared: libcurl silently sends a request again when a kept connection turns out
-// closed before any reply, so a POST such as a recharge could reach the service twice.
+// What every transfer of the process shares, although each HttpClient lives for one transfer only: the open
+// connections (a later request to a host goes out on the connection the last one verified), the TLS sessions, the
+// DNS answers and the trust store, the Windows trusted roots that may authenticate a server, read once. Every new
+// connection verifies the server against it as before. HttpClient keeps libcurl from sending a request a second
+// time when a kept connection turns out closed.
 
 #include <curl/curl.h>
 
