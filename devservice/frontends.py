@@ -90,6 +90,9 @@ class ApiHandler(_Handler):
 
     def setup(self):
         self.request.settimeout(IDLE_SECONDS)
+        # As production servers do: a reply's header and body writes go out at once, instead of the body waiting
+        # for the client's delayed acknowledgement of the header (40 ms on a kept connection).
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if self.server.tls is not None:
             self.request.do_handshake()
         super().setup()
