@@ -39,8 +39,18 @@ export VELKARO_PROXYSDK_ARCH=64
 
 sample() { echo "SAMPLE $1 $2 $3 $4" >>"$samples"; }
 
-# The Linux process of the newest Wine process whose command line names the program.
-linux_pid() { pgrep -n -f "$1" || true; }
+# The newest Linux process of this test world whose command line matches the pattern (other test worlds on the
+# machine run programs of the same names).
+own_net=$(readlink /proc/self/ns/net)
+linux_pid() {
+    local p
+    for p in $(pgrep -f "$1" | sort -rn); do
+        if [ "$(readlink "/proc/$p/ns/net" 2>/dev/null)" = "$own_net" ]; then
+            echo "$p"
+            return
+        fi
+    done
+}
 
 # Private resident memory in MB.
 private_mb() {
@@ -56,7 +66,7 @@ switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n
 # CPU of the process (and of the wineserver) over 10 s, as percent of one core, and its wake-ups per second.
 measure_idle() {
     local side=$1 pid=$2 server
-    server=$(pgrep -n -f '(^|/)wineserver' || true)
+    server=$(linux_pid '(^|/)wineserver')
     local c0 s0 w0 c1 s1 w1
     c0=$(cpu_ns "$pid"); s0=$(cpu_ns "$server"); w0=$(switches "$pid")
     sleep 10

@@ -7,6 +7,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/SystemHelper.h"
 #include "foundation/UniqueHandle.h"
+#include "service/TransferShare.h"
 #include "uilib/core/WindowManager.h"
 
 #include <ole2.h>
@@ -117,6 +118,8 @@ int AppMain(HINSTANCE instance) {
     // The semaphore alone does not decide: a client still in start-up has no window to hand over yet.
     if (BringRunningClientToFront())
         return 0;
+    // The start-up thread's first request needs it; reading it meanwhile takes it off the way to the sign-in window.
+    PrepareTrustStoreInBackground();
     if (FAILED(::CoInitialize(nullptr)))
         return 0;
     (void)::OleInitialize(nullptr);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,9 +117,27 @@ CURLSH* SharedTransferState() {
     return share->Get();
 }
 
-CURLcode UseSharedTrustStore(CURL*, void* sslContext, void*) noexcept {
-    // Built on the first connection and kept until the process ends, like the share object.
+namespace {
+
+// Built once, by whichever thread asks first (another one waits for it), and kept until the process ends, like the
+// share object.
+X509_STORE* SharedTrustStore() {
     static X509_STORE* const store = BuildTrustStore();
+    return store;
+}
+
+} // namespace
+
+void PrepareTrustStoreInBackground() {
+    try {
+        std::thread([] { (void)SharedTrustStore(); }).detach();
+    } catch (...) {
+        VLOG(L"The trust store cannot be read ahead: no thread");
+    }
+}
+
+CURLcode UseSharedTrustStore(CURL*, void* sslContext, void*) noexcept {
+    X509_STORE* const store = SharedTrustStore();
     if (store == nullptr || sslContext == nullptr)
         return CURLE_SSL_CACERT_BADFILE;
     // The context takes its own reference, so the store outlives every connection.

@@ -11,6 +11,11 @@
 // nothing and still work).
 CURLSH* SharedTransferState();
 
+// Starts reading the trust store on a thread of its own, so that the first HTTPS request of the process finds it
+// ready or partly done: under Wine, opening the Windows root store alone takes some 200 ms. Nothing happens when a
+// thread cannot be started; the first connection then reads the store itself.
+void PrepareTrustStoreInBackground();
+
 // CURLOPT_SSL_CTX_FUNCTION: hands the process-wide trust store to a new TLS context. Fails the connection when
 // the store could not be built, as verification against no roots would.
 CURLcode UseSharedTrustStore(CURL* handle, void* sslContext, void* unused) noexcept;
