@@ -156,11 +156,12 @@ class ApiHandler(_Handler):
             status, payload, reply_body, content_type = 500, None, b"internal error", "text/plain"
         threshold = int(service.store.settings()["gzip_min_bytes"])
         compressed = 0 <= threshold <= len(reply_body) and "gzip" in self.headers.get("Accept-Encoding", "")
+        # The reply is logged before it goes out: a client that has it finds it in the log.
+        self._finish_log(entry_id, scripted, status, payload, reply_body, compressed)
         if compressed:
             self._send(status, gzip.compress(reply_body), content_type, [("Content-Encoding", "gzip")])
         else:
             self._send(status, reply_body, content_type)
-        self._finish_log(entry_id, scripted, status, payload, reply_body, compressed)
 
     def _answer(self, scripted, path, form):
         """(status, payload text or None, body, content type)."""
