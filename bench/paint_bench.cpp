@@ -1,7 +1,10 @@
 // Cost of the UI library's two per-frame jobs on a window of about 200 controls with images and text: one full
-// paint of the tree into a memory DC, and one full layout of the tree (every control placed from its float
-// anchors by its container).
+// paint of the tree into a memory DC, in turn with its floor (the same picture drawn straight with GDI, checked to be
+// the same pixel for pixel), and one full layout of the tree (every control placed from its float anchors by its
+// container).
 //   paint_bench.exe [rounds]
+#include "bench/BenchSamples.h"
+#include "bench/PaintFloor.h"
 #include "foundation/Log.h"
 #include "foundation/UniqueHandle.h"
 #include "uilib/core/UIButton.h"
@@ -12,10 +15,10 @@
 #include "uilib/core/WindowWnd.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // The benchmark keeps no log.
 void ProgramLog(const wchar_t*, int, const wchar_t*, ...) noexcept {}
@@ -130,12 +133,12 @@ SkinUI::CContainerUI* BuildTree(const std::wstring& image) {
     return root;
 }
 
-template <typename Work> double MillisecondsPerRound(int rounds, Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / rounds;
+// The picture in dc's bitmap as 32-bit pixels.
+std::vector<DWORD> Pixels(HDC dc, HBITMAP bitmap) {
+    BITMAPINFO info = TopDown32(kWidth, kHeight);
+    std::vector<DWORD> pixels(static_cast<size_t>(kWidth) * kHeight);
+    ::GetDIBits(dc, bitmap, 0, kHeight, pixels.data(), &info, DIB_RGB_COLORS);
+    return pixels;
 }
 
 } // namespace
@@ -159,17 +162,46 @@ int main(int argc, char** argv) {
     const HDC windowDc = window.manager.GetDeviceContext();
     UniqueMemoryDc dc(::CreateCompatibleDC(windowDc));
     UniqueGdiObject<HBITMAP> bitmap(::CreateCompatibleBitmap(windowDc, kWidth, kHeight));
-    SelectObjectScope select(dc.get(), bitmap.get());
-    // The first paint loads the images and measures the fonts; it is not counted.
-    root->Paint(dc.get(), client, nullptr);
+    UniqueMemoryDc floorDc(::CreateCompatibleDC(windowDc));
+    UniqueGdiObject<HBITMAP> floorBitmap(::CreateCompatibleBitmap(windowDc, kWidth, kHeight));
+    std::vector<int> rowTops;
+    for (int row = 0; row < kRows; ++row)
+        rowTops.push_back(static_cast<int>(root->GetItemAt(row)->GetRect().top));
+    const PaintFloor floor(window.manager.GetFont(-1), rowTops);
+    {
+        SelectObjectScope select(dc.get(), bitmap.get());
+        SelectObjectScope selectFloor(floorDc.get(), floorBitmap.get());
+        // The first paint loads the images and measures the fonts; it is not counted.
+        root->Paint(dc.get(), client, nullptr);
+        floor.Paint(floorDc.get());
+        for (int round = 0; round < rounds; ++round) {
+            bench::Clock::time_point start = bench::Clock::now();
+            root->Paint(dc.get(), client, nullptr);
+            bench::PrintSample("full_paint", "subject", bench::MillisecondsSince(start), "ms");
+            start = bench::Clock::now();
+            floor.Paint(floorDc.get());
+            bench::PrintSample("full_paint", "floor", bench::MillisecondsSince(start), "ms");
+        }
+    }
+    // The floor stands for the library's picture only while the two are the same, pixel for pixel.
+    const std::vector<DWORD> library = Pixels(dc.get(), bitmap.get());
+    const std::vector<DWORD> direct = Pixels(floorDc.get(), floorBitmap.get());
+    const auto differs = std::mismatch(library.begin(), library.end(), direct.begin());
+    if (differs.first != library.end()) {
+        const size_t index = static_cast<size_t>(differs.first - library.begin());
+        std::printf("PICTURES DIFFER at (%d, %d): library %08lx, floor %08lx\n", static_cast<int>(index % kWidth),
+                    static_cast<int>(index / kWidth), static_cast<unsigned long>(*differs.first),
+                    static_cast<unsigned long>(*differs.second));
+        return 1;
+    }
+    std::printf("PICTURES IDENTICAL\n");
 
-    const double paint = MillisecondsPerRound(rounds, [&] { root->Paint(dc.get(), client, nullptr); });
     // Two sizes in turn, so that every round moves every control.
     const RECT narrower = {0, 0, kWidth - 100, kHeight - 60};
-    int round = 0;
-    const double layout =
-        MillisecondsPerRound(rounds, [&] { root->SetRect(++round % 2 == 0 ? client : narrower, false); });
-    std::printf("full paint:  %.3f ms per paint (%d rounds, %dx%d)\n", paint, rounds, kWidth, kHeight);
-    std::printf("full layout: %.3f ms per layout (%d rounds)\n", layout, rounds);
+    for (int round = 0; round < rounds; ++round) {
+        const bench::Clock::time_point start = bench::Clock::now();
+        root->SetRect(round % 2 == 0 ? client : narrower, false);
+        bench::PrintSample("full_layout", "subject", bench::MillisecondsSince(start), "ms");
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/SystemHelper.h"
 #include "foundation/UniqueHandle.h"
+#include "service/TransferShare.h"
 #include "uilib/core/WindowManager.h"
 
 #include <ole2.h>
@@ -122,6 +123,8 @@ int AppMain(HINSTANCE instance) {
     // ends every "openvpn.exe". Not before the check above: a start that only hands over must end nothing.
     (void)GetWorkerServices();
     const OpenVpnController openVpn;
+    // The start-up thread's first request needs it; reading it meanwhile takes it off the way to the sign-in window.
+    PrepareTrustStoreInBackground();
     if (FAILED(::CoInitialize(nullptr)))
         return 0;
     (void)::OleInitialize(nullptr);

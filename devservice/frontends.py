@@ -90,6 +90,9 @@ class ApiHandler(_Handler):
 
     def setup(self):
         self.request.settimeout(IDLE_SECONDS)
+        # As production servers do: a reply's header and body writes go out at once, instead of the body waiting
+        # for the client's delayed acknowledgement of the header (40 ms on a kept connection).
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if self.server.tls is not None:
             self.request.do_handshake()
         super().setup()
@@ -121,6 +124,8 @@ class ApiHandler(_Handler):
                 "time": started,
                 "local": f"{local[0]}:{local[1]}",
                 "peer": self.client_address[0],
+                "peer_port": self.client_address[1],
+                "tls_resumed": self.request.session_reused if self.server.tls is not None else None,
                 "host": host,
                 "method": self.command,
                 "path": path,
@@ -152,11 +157,12 @@ class ApiHandler(_Handler):
             status, payload, reply_body, content_type = 500, None, b"internal error", "text/plain"
         threshold = int(service.store.settings()["gzip_min_bytes"])
         compressed = 0 <= threshold <= len(reply_body) and "gzip" in self.headers.get("Accept-Encoding", "")
+        # The reply is logged before it goes out: a client that has it finds it in the log.
+        self._finish_log(entry_id, scripted, status, payload, reply_body, compressed)
         if compressed:
             self._send(status, gzip.compress(reply_body), content_type, [("Content-Encoding", "gzip")])
         else:
             self._send(status, reply_body, content_type)
-        self._finish_log(entry_id, scripted, status, payload, reply_body, compressed)
 
     def _answer(self, scripted, path, form):
         """(status, payload text or None, body, content type)."""

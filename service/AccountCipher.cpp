@@ -10,6 +10,7 @@
 #include <openssl/rsa.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +18,68 @@ namespace {
 constexpr size_t kBlockBytes = 128;
 constexpr size_t kChunkBytes = 117; // the most PKCS#1 v1.5 carries in a 1024-bit block
 constexpr size_t kBlockHexChars = kBlockBytes * 2;
+
+using UniqueBnCtx = UniqueHandle<OpensslTraits<BN_CTX, BN_CTX_free>>;
+
+// The CRT parameters of the private key: its primes p and q, dp = d mod (p-1), dq = d mod (q-1) and
+// qinv = q^-1 mod p. With them OpenSSL decrypts with two half-size exponentiations instead of one full one.
+struct CrtParameters {
+    UniqueBignum p, q, dp, dq, qinv;
+};
+
+// Factors n from the exponents (e * d - 1 is a multiple of lcm(p-1, q-1)): for a base g, the square roots of 1
+// reached by squaring g^r, with e * d - 1 = 2^t * r and r odd, include one other than +-1 for most g, and
+// gcd(that root - 1, n) is a prime. False when the numbers are no RSA key or OpenSSL fails.
+bool DeriveCrtParameters(const BIGNUM* n, const BIGNUM* e, const BIGNUM* d, CrtParameters* crt) {
+    UniqueBnCtx context(BN_CTX_new());
+    UniqueBignum r(BN_new()), nMinusOne(BN_dup(n)), g(BN_new()), y(BN_new()), x(BN_new()), one(BN_new());
+    UniqueBignum p(BN_new()), q(BN_new()), rem(BN_new()), pMinusOne(BN_new()), qMinusOne(BN_new());
+    if (!context || !r || !nMinusOne || !g || !y || !x || !one || !p || !q || !rem || !pMinusOne || !qMinusOne ||
+        !BN_one(one.get()) || !BN_sub_word(nMinusOne.get(), 1) || !BN_mul(r.get(), e, d, context.get()) ||
+        !BN_sub_word(r.get(), 1) || BN_is_zero(r.get()))
+        return false;
+    int t = 0;
+    while (!BN_is_odd(r.get())) {
+        if (!BN_rshift1(r.get(), r.get()))
+            return false;
+        ++t;
+    }
+    bool found = false;
+    for (BN_ULONG base = 2; base < 100 && !found; ++base) {
+        if (!BN_set_word(g.get(), base) || !BN_mod_exp(y.get(), g.get(), r.get(), n, context.get()))
+            return false;
+        if (BN_is_one(y.get()) || BN_cmp(y.get(), nMinusOne.get()) == 0)
+            continue;
+        for (int i = 1; i <= t && !found; ++i) {
+            if (!BN_mod_sqr(x.get(), y.get(), n, context.get()))
+                return false;
+            if (BN_is_one(x.get())) {
+                // y is a square root of 1 other than +-1.
+                if (!BN_sub_word(y.get(), 1) || !BN_gcd(p.get(), y.get(), n, context.get()))
+                    return false;
+                found = true;
+            } else if (BN_cmp(x.get(), nMinusOne.get()) == 0) {
+                break;
+            } else {
+                BN_copy(y.get(), x.get());
+            }
+        }
+    }
+    if (!found || BN_is_one(p.get()) || BN_cmp(p.get(), n) == 0 ||
+        !BN_div(q.get(), rem.get(), n, p.get(), context.get()) || !BN_is_zero(rem.get()))
+        return false;
+    crt->dp.reset(BN_new());
+    crt->dq.reset(BN_new());
+    crt->qinv.reset(BN_mod_inverse(nullptr, q.get(), p.get(), context.get()));
+    if (!crt->dp || !crt->dq || !crt->qinv || !BN_sub(pMinusOne.get(), p.get(), one.get()) ||
+        !BN_sub(qMinusOne.get(), q.get(), one.get()) ||
+        !BN_mod(crt->dp.get(), d, pMinusOne.get(), context.get()) ||
+        !BN_mod(crt->dq.get(), d, qMinusOne.get(), context.get()))
+        return false;
+    crt->p = std::move(p);
+    crt->q = std::move(q);
+    return true;
+}
 
 UniqueEvpPkey BuildRsaKey(bool withPrivate) {
     UniqueBignum n(BN_bin2bn(kRsaModulus, sizeof(kRsaModulus), nullptr));
@@ -26,6 +89,15 @@ UniqueEvpPkey BuildRsaKey(bool withPrivate) {
     if (!n || !e || !d || !builder || !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) ||
         !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) ||
         (withPrivate && !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_D, d.get())))
+        return UniqueEvpPkey();
+    // Without its CRT parameters the private key still decrypts, only about three times slower.
+    CrtParameters crt;
+    if (withPrivate && DeriveCrtParameters(n.get(), e.get(), d.get(), &crt) &&
+        (!OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_FACTOR1, crt.p.get()) ||
+         !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_FACTOR2, crt.q.get()) ||
+         !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1, crt.dp.get()) ||
+         !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2, crt.dq.get()) ||
+         !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1, crt.qinv.get())))
         return UniqueEvpPkey();
     UniqueParams params(OSSL_PARAM_BLD_to_param(builder.get()));
     UniqueEvpPkeyCtx context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));

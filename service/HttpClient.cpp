@@ -1,6 +1,7 @@
 #include "service/HttpClient.h"
 
 #include "foundation/FileUtil.h"
+#include "service/TransferShare.h"
 
 #include <cstring>
 #include <vector>
@@ -60,16 +61,20 @@ bool HttpClient::Init() {
     if (!handle_)
         return false;
     CURL* curl = handle_.get();
-    // The service's replies carry passwords and tokens: the peer is always verified, against the Windows roots.
+    // The service's replies carry passwords and tokens: the peer is always verified, against the Windows roots
+    // (read once for the process). Connections, TLS sessions and DNS answers outlive this handle in the share.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore);
+    curl_easy_setopt(curl, CURLOPT_SHARE, SharedTransferState());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::WriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpClient::HeaderCallback);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &responseHeaders_);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &HttpClient::BeforeSending);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
     SetTimeouts(30, 30);
     return true;
 }
@@ -144,12 +149,15 @@ bool HttpClient::Perform(const char* url, int method, const char* extraHeaders) 
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == kPatch ? "PATCH" : nullptr);
     }
     curl_easy_setopt(curl, CURLOPT_URL, url);
+    sentAtRedirect_ = -1;
+    resendRefused_ = false;
     const CURLcode result = curl_easy_perform(curl);
     downloadFile_.reset();
     // The list must outlive the transfer only; the handle forgets it before it is freed.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (result != CURLE_OK) {
-        lastError_ = curl_easy_strerror(result);
+        // A kept connection that the server closed without a reply fails as a new connection would have.
+        lastError_ = curl_easy_strerror(resendRefused_ ? CURLE_GOT_NOTHING : result);
         return false;
     }
     lastTransferCompleted_ = true;
@@ -198,6 +206,21 @@ size_t HttpClient::WriteCallback(char* data, size_t size, size_t count, void* cl
     } catch (...) {
         return 0;
     }
+}
+
+int HttpClient::BeforeSending(void* client, char*, char*, int, int) noexcept {
+    auto* self = static_cast<HttpClient*>(client);
+    long redirects = 0;
+    if (self == nullptr || curl_easy_getinfo(self->handle_.get(), CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK)
+        return CURL_PREREQFUNC_OK;
+    // libcurl sends a request a second time, on a new connection, when the kept one it went out on closed before any
+    // reply; the service may have acted on it all the same (a recharge card, a password), so it goes out once.
+    if (redirects == self->sentAtRedirect_) {
+        self->resendRefused_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    self->sentAtRedirect_ = redirects;
+    return CURL_PREREQFUNC_OK;
 }
 
 size_t HttpClient::HeaderCallback(char* data, size_t size, size_t count, void* headers) noexcept {

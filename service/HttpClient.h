@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP or HTTPS transfer over libcurl: the API requests (form POSTs with the request header block) and the
-// downloads (GETs streamed into a file). Built on the stack for each transfer and used by one thread.
+// downloads (GETs streamed into a file). Built on the stack for each transfer and used by one thread; the
+// connections, TLS sessions and DNS answers it uses are the process's (TransferShare.h).
 
 #include "foundation/UniqueHandle.h"
 
@@ -51,6 +52,8 @@ public:
     // libcurl's callbacks; every chunk is accepted unless the download file cannot take it.
     static size_t WriteCallback(char* data, size_t size, size_t count, void* client) noexcept;
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* headers) noexcept;
+    // libcurl's call before each request goes out: a request goes out once for each redirect, never again.
+    static int BeforeSending(void* client, char* primaryIp, char* localIp, int primaryPort, int localPort) noexcept;
 
 private:
     bool AppendToDownload(const char* data, size_t size);
@@ -62,4 +65,8 @@ private:
     std::wstring downloadPath_;
     UniqueKernelHandle downloadFile_;
     bool lastTransferCompleted_ = false;
+    // The redirect count when the current transfer's request last went out (-1: not yet), and whether a second
+    // sending was refused.
+    long sentAtRedirect_ = -1;
+    bool resendRefused_ = false;
 };

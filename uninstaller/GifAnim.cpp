@@ -58,10 +58,17 @@ void* CGifAnimUI::AsInterface(const wchar_t* name) {
 
 void CGifAnimUI::SetVisible(bool visible) {
     CControlUI::SetVisible(visible);
-    if (visible)
+    if (visible) {
         Play();
-    else
+        SyncFrameTimer();
+    } else {
         Stop();
+    }
+}
+
+void CGifAnimUI::SetInheritedVisible(bool visible) {
+    CControlUI::SetInheritedVisible(visible);
+    SyncFrameTimer();
 }
 
 void CGifAnimUI::OnInit() {
@@ -129,8 +136,17 @@ UINT CGifAnimUI::CurrentDelayMs() const {
 void CGifAnimUI::Play() {
     if (m_playing || !m_image || m_delays.empty() || m_manager == nullptr)
         return;
-    m_manager->SetTimer(this, kAnimationTimerId, CurrentDelayMs());
     m_playing = true;
+    SyncFrameTimer();
+}
+
+void CGifAnimUI::SyncFrameTimer() {
+    if (m_manager == nullptr)
+        return;
+    if (m_playing && IsVisible())
+        m_manager->SetTimer(this, kAnimationTimerId, CurrentDelayMs());
+    else
+        m_manager->KillTimer(this, kAnimationTimerId);
 }
 
 void CGifAnimUI::Stop() {

@@ -32,6 +32,9 @@ public:
     void* AsInterface(const wchar_t* name) override;
     // Showing plays, hiding stops and rewinds.
     void SetVisible(bool visible = true) override;
+    // A container that hides the control holds timer 100 (it stays playing on its frame); showing it again
+    // restarts the timer.
+    void SetInheritedVisible(bool visible = true) override;
     // Loads the image named by "bkimage".
     void OnInit() override;
     // Timer 100 steps the frames; the rest is the base control's.
@@ -57,7 +60,8 @@ public:
     void SetMultiLine(bool multiLine);
     // A GDI+ text rendering hint.
     void SetRenderingHint(int hint) { m_renderingHint = hint; }
-    // Starts timer 100 with the current frame's delay; only while stopped, with an image that has frame delays.
+    // Plays from the current frame (only while stopped, with an image that has frame delays); timer 100 ticks
+    // with the current frame's delay while the control can be seen.
     void Play();
     // Stops timer 100 and rewinds to the first frame.
     void Stop();
@@ -65,6 +69,9 @@ public:
     void LoadImage();
     void FreeImage();
     void OnTimer(UINT timerId);
+    // Timer 100 runs exactly while playing and visible through every container: a hidden animation would repaint
+    // nothing anyone sees.
+    void SyncFrameTimer();
     // The image's active frame stretched over the control, then the text; selects the current frame for the
     // next paint.
     void DrawFrame(HDC dc);

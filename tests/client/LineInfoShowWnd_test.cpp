@@ -107,7 +107,10 @@ TEST(LineInfoShowWnd, cached_list_is_shown_with_the_current_line_marked_and_noth
 TEST(LineInfoShowWnd, empty_list_is_fetched_and_a_failed_fetch_shows_the_service_text) {
     DialogServiceBed bed;
     bed.SignInDemo();
-    devservice::Script("/Speed/Server/getLines", devservice::Reply(R"({"code": 10006, "message": "线路维护中"})"));
+    // The reply waits a little, so that the window is still fetching when it has been made: on a kept connection it
+    // would otherwise come while the window is being made.
+    devservice::Script("/Speed/Server/getLines",
+                       devservice::Reply(R"({"code": 10006, "message": "线路维护中", "delay_ms": 1000})"));
     LineWindow window(0);
     EXPECT_TRUE(window.Busy());
     ASSERT_TRUE(PumpUntil([&] { return !window.messages.empty(); }));

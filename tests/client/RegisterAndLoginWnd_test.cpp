@@ -297,7 +297,8 @@ TEST(RegisterAndLoginWnd, a_saved_sign_in_that_fails_is_forgotten_but_the_name_s
     bed.SignInDemo();
     devservice::Script("/Speed/User/getUser", devservice::Reply(R"({"code": 10011, "message": "登录已失效"})"));
     SignInWindow window(2);
-    ASSERT_TRUE(window.WaitForMessage());
+    // The reply may come while the window is being made.
+    ASSERT_TRUE(PumpUntil([&] { return !window.messages.empty(); }));
     EXPECT_EQ(window.messages.back(), "登录已失效");
     EXPECT_FALSE(window.Busy());
     EXPECT_TRUE(::IsWindow(window.GetWindowHandle()));

@@ -2,6 +2,7 @@
 // requests carry passwords and tokens.
 #include "service/HttpClient.h"
 #include "service/OpensslHandles.h"
+#include "tests/service/DevService.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +120,52 @@ TEST(HttpClientTls, certificate_and_host_name_are_verified_against_the_windows_r
               0);
     EXPECT_EQ(text, kVerificationFailed);
     EXPECT_TRUE(stranger.HandshakeStarted());
+}
+
+TEST(HttpClientTls, a_later_transfer_goes_out_on_the_kept_connection_and_still_checks_the_name) {
+    devservice::Reset();
+    // One client per transfer, as the requests make them: the connection outlives each of them.
+    for (int i = 0; i < 3; ++i) {
+        HttpClient client;
+        ASSERT_TRUE(client.Init());
+        std::string text;
+        EXPECT_EQ(client.Request("https://api1.velkaro.example/files/acl.txt", HttpClient::kGet, &text, nullptr, L""),
+                  200);
+    }
+    const Json::Value log = devservice::Log("/files/acl.txt");
+    ASSERT_EQ(3u, log.size());
+    EXPECT_EQ(log[0]["peer_port"], log[1]["peer_port"]);
+    EXPECT_EQ(log[0]["peer_port"], log[2]["peer_port"]);
+
+    // A connection kept to the service is no way round the host name check.
+    HttpClient other;
+    ASSERT_TRUE(other.Init());
+    std::string text;
+    EXPECT_EQ(other.Request("https://localhost/files/acl.txt", HttpClient::kGet, &text, nullptr, L""), 0);
+    EXPECT_EQ(text, kVerificationFailed);
+}
+
+TEST(HttpClientTls, a_kept_connection_closed_without_a_reply_fails_once_as_a_new_one_would) {
+    devservice::Reset();
+    const std::string url = "https://api1.velkaro.example/Speed/Config/getConfig";
+    std::string text;
+    {
+        HttpClient first;
+        ASSERT_TRUE(first.Init());
+        ASSERT_EQ(first.Request("https://api1.velkaro.example/files/acl.txt", HttpClient::kGet, &text, nullptr, L""),
+                  200);
+    }
+    devservice::Script("/Speed/Config/getConfig", devservice::Reply(R"({"close": true})"));
+    HttpClient client;
+    ASSERT_TRUE(client.Init());
+    client.SetPostData("ts=1");
+    EXPECT_EQ(client.Request(url, HttpClient::kPost, &text, nullptr, L""), 0);
+    EXPECT_EQ(text, "Server returned nothing (no headers, no data)");
+    EXPECT_EQ(1u, devservice::Log("/Speed/Config/getConfig").size()) << "the request reached the service once";
+
+    // The next transfer goes out on a new connection.
+    HttpClient next;
+    ASSERT_TRUE(next.Init());
+    next.SetPostData("ts=1");
+    EXPECT_EQ(next.Request(url, HttpClient::kPost, &text, nullptr, L""), 200);
 }

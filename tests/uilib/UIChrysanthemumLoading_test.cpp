@@ -1,6 +1,7 @@
 #include "uilib/controls/UIChrysanthemumLoading.h"
 
 #include "tests/uilib/ControlFixture.h"
+#include "uilib/core/UIContainer.h"
 #include "uilib/core/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +139,25 @@ TEST(ChrysanthemumLoading, draws_its_text_over_the_spokes) {
             bluish += (surface.At(x, y) & 0xFF) > 0xC0 && ((surface.At(x, y) >> 16) & 0xFF) < 0x60 ? 1 : 0;
     EXPECT_GT(bluish, 10);
     EXPECT_EQ(0xFFFFFFu, Rgb(surface.At(1, 1)));
+}
+
+TEST(ChrysanthemumLoading, a_hidden_container_stops_timer_100_until_it_is_shown) {
+    WindowTree tree(100, 100);
+    auto* box = new CContainerUI;
+    tree.Place(box, RECT{0, 0, 100, 100});
+    box->SetVisible(false);
+    auto* loading = new CChrysanthemumLoadingUI;
+    ASSERT_TRUE(box->Add(loading));
+    EXPECT_FALSE(tree.manager.KillTimer(loading, CChrysanthemumLoadingUI::kSpinTimerId)) << "added while hidden";
+    box->SetVisible(true);
+    EXPECT_TRUE(tree.manager.KillTimer(loading, CChrysanthemumLoadingUI::kSpinTimerId)) << "shown again";
+    ASSERT_TRUE(tree.manager.SetTimer(loading, CChrysanthemumLoadingUI::kSpinTimerId, 40));
+    box->SetVisible(false);
+    EXPECT_FALSE(tree.manager.KillTimer(loading, CChrysanthemumLoadingUI::kSpinTimerId)) << "hidden after init";
+    loading->SetAttribute(L"timeinterval", L"25");
+    loading->SetVisible(true);
+    EXPECT_FALSE(tree.manager.KillTimer(loading, CChrysanthemumLoadingUI::kSpinTimerId))
+        << "neither a new interval nor its own flag starts it inside a hidden container";
+    box->SetVisible(true);
+    EXPECT_TRUE(tree.manager.KillTimer(loading, CChrysanthemumLoadingUI::kSpinTimerId));
 }

@@ -3,6 +3,7 @@
 
 #include "tests/uilib/ControlFixture.h"
 #include "tests/uilib/GifFixture.h"
+#include "uilib/core/UIContainer.h"
 #include "uilib/core/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -325,4 +326,41 @@ TEST(GifButton, background_follows_the_state) {
         EXPECT_EQ(row.color, Rgb(surface.At(25, 25))) << row.state;
         EXPECT_STREQ(L"arrow", button->GetCursor().GetData());
     }
+}
+
+TEST(GifAnim, a_hidden_container_holds_timer_100_on_the_current_frame) {
+    GifSkin skin;
+    WindowTree tree;
+    auto* box = new CContainerUI;
+    tree.Place(box, RECT{0, 0, 40, 40});
+    auto* anim = new CGifAnimUI;
+    ASSERT_TRUE(box->Add(anim));
+    anim->SetBkImage(L"anim.gif");
+    TickOnce(anim);
+    box->SetVisible(false);
+    EXPECT_TRUE(anim->IsPlaying());
+    EXPECT_EQ(1, anim->GetCurrentFrame());
+    EXPECT_FALSE(tree.manager.KillTimer(anim, CGifAnimUI::kAnimationTimerId));
+    box->SetVisible(true);
+    EXPECT_EQ(1, anim->GetCurrentFrame());
+    EXPECT_TRUE(tree.manager.KillTimer(anim, CGifAnimUI::kAnimationTimerId)) << "shown again";
+
+    // Loaded and played while hidden, its own flag shown too: the timer waits for the container.
+    auto* late = new CGifAnimUI;
+    box->SetVisible(false);
+    ASSERT_TRUE(box->Add(late));
+    late->SetBkImage(L"anim.gif");
+    late->SetVisible(false);
+    late->SetVisible(true);
+    EXPECT_TRUE(late->IsPlaying());
+    EXPECT_FALSE(tree.manager.KillTimer(late, CGifAnimUI::kAnimationTimerId));
+    box->SetVisible(true);
+    EXPECT_TRUE(tree.manager.KillTimer(late, CGifAnimUI::kAnimationTimerId));
+
+    // Paused or stopped while hidden: showing the container starts nothing.
+    box->SetVisible(false);
+    late->Pause();
+    box->SetVisible(true);
+    EXPECT_FALSE(late->IsPlaying());
+    EXPECT_FALSE(tree.manager.KillTimer(late, CGifAnimUI::kAnimationTimerId));
 }

@@ -1,6 +1,7 @@
 #include "uilib/controls/UIRotateImage.h"
 
 #include "tests/uilib/ControlFixture.h"
+#include "uilib/core/UIContainer.h"
 #include "uilib/core/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +127,28 @@ TEST(RotateImage, an_image_that_cannot_be_had_draws_nothing_and_still_turns) {
     EXPECT_TRUE(image->HasImage());
     image->SetImage(L"missing.png");
     EXPECT_FALSE(image->HasImage());
+}
+
+TEST(RotateImage, a_hidden_container_holds_timer_100_and_the_image_stays_running) {
+    HalfImageSkin skin;
+    WindowTree tree(40, 40);
+    auto* box = new CContainerUI;
+    tree.Place(box, RECT{0, 0, 40, 40});
+    auto* image = new CRotateImageUI;
+    image->SetAttribute(L"bkimage", L"half.bmp");
+    ASSERT_TRUE(box->Add(image));
+    ASSERT_TRUE(image->IsRunning());
+    box->SetVisible(false);
+    EXPECT_TRUE(image->IsRunning());
+    EXPECT_FALSE(tree.manager.KillTimer(image, CRotateImageUI::kTurnTimerId));
+    image->SetAttribute(L"timeinterval", L"15");
+    EXPECT_FALSE(tree.manager.KillTimer(image, CRotateImageUI::kTurnTimerId)) << "a new interval while hidden";
+    box->SetVisible(true);
+    EXPECT_TRUE(tree.manager.KillTimer(image, CRotateImageUI::kTurnTimerId));
+    // A stopped image stays stopped when its container is shown.
+    image->Stop();
+    box->SetVisible(false);
+    box->SetVisible(true);
+    EXPECT_FALSE(image->IsRunning());
+    EXPECT_FALSE(tree.manager.KillTimer(image, CRotateImageUI::kTurnTimerId));
 }

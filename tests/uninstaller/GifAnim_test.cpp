@@ -6,6 +6,7 @@
 #include "tests/uilib/GifFixture.h"
 #include "uilib/core/ControlFactory.h"
 #include "uilib/core/DialogBuilder.h"
+#include "uilib/core/UIContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +168,27 @@ TEST(UninstallerControlFactory, gif_tags_make_the_uninstallers_controls_and_apng
     SetControlTagLookup(nullptr);
     std::unique_ptr<CControlUI> library(CreateControlByTag(L"ApngAnim"));
     EXPECT_NE(nullptr, library) << "without the lookup the library's table answers again";
+}
+
+TEST(UninstallerGifAnim, a_hidden_container_holds_timer_100_on_the_current_frame) {
+    GifSkin skin;
+    WindowTree tree;
+    auto* box = new CContainerUI;
+    tree.Place(box, RECT{0, 0, 40, 40});
+    auto* anim = new Uninstaller::CGifAnimUI;
+    ASSERT_TRUE(box->Add(anim));
+    anim->SetAttributeList(L"bkimage=\"anim.gif\"");
+    anim->Init();
+    DeliverTimerTick(anim, Uninstaller::CGifAnimUI::kAnimationTimerId);
+    box->SetVisible(false);
+    EXPECT_TRUE(anim->IsPlaying());
+    EXPECT_EQ(1u, anim->GetCurrentFrame());
+    EXPECT_FALSE(tree.manager.KillTimer(anim, Uninstaller::CGifAnimUI::kAnimationTimerId));
+    anim->SetVisible(false);
+    anim->SetVisible(true);
+    EXPECT_FALSE(tree.manager.KillTimer(anim, Uninstaller::CGifAnimUI::kAnimationTimerId))
+        << "its own flag shown inside a hidden container";
+    box->SetVisible(true);
+    EXPECT_TRUE(anim->IsPlaying());
+    EXPECT_TRUE(tree.manager.KillTimer(anim, Uninstaller::CGifAnimUI::kAnimationTimerId));
 }

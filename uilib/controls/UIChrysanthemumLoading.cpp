@@ -39,19 +39,27 @@ void CChrysanthemumLoadingUI::SetRect(const RECT& rect, bool invalidate) {
 }
 
 void CChrysanthemumLoadingUI::SetVisible(bool visible) {
-    if (m_manager != nullptr) {
-        if (visible)
-            m_manager->SetTimer(this, kSpinTimerId, static_cast<UINT>(m_interval));
-        else
-            m_manager->KillTimer(this, kSpinTimerId);
-    }
     CControlUI::SetVisible(visible);
+    SyncSpinTimer();
+}
+
+void CChrysanthemumLoadingUI::SetInheritedVisible(bool visible) {
+    CControlUI::SetInheritedVisible(visible);
+    SyncSpinTimer();
 }
 
 void CChrysanthemumLoadingUI::OnInit() {
     RebuildSpokes();
-    if (m_manager != nullptr)
+    SyncSpinTimer();
+}
+
+void CChrysanthemumLoadingUI::SyncSpinTimer() {
+    if (m_manager == nullptr)
+        return;
+    if (IsVisible())
         m_manager->SetTimer(this, kSpinTimerId, static_cast<UINT>(m_interval));
+    else
+        m_manager->KillTimer(this, kSpinTimerId);
 }
 
 void CChrysanthemumLoadingUI::OnEvent(ControlEvent& event) {
@@ -118,7 +126,7 @@ void CChrysanthemumLoadingUI::SetTimeInterval(int interval) {
     m_interval = interval;
     if (m_manager != nullptr) {
         m_manager->KillTimer(this, kSpinTimerId);
-        m_manager->SetTimer(this, kSpinTimerId, static_cast<UINT>(m_interval));
+        SyncSpinTimer();
     }
 }
 

@@ -27,9 +27,11 @@ public:
     void* AsInterface(const wchar_t* name) override;
     // The base placement, then a new rendering at the new size.
     void SetRect(const RECT& rect, bool invalidate = true) override;
-    // Starts timer 100 when shown and stops it when hidden, then shows or hides.
+    // Shows or hides, then runs timer 100 while the control can be seen.
     void SetVisible(bool visible = true) override;
-    // Renders the first frame and starts timer 100.
+    // A container that hides the control stops timer 100; showing it again restarts it.
+    void SetInheritedVisible(bool visible = true) override;
+    // Renders the first frame and starts timer 100 when the control can be seen.
     void OnInit() override;
     // Timer 100 renders the next frame; other timer ids reach the window as "timer".
     void OnEvent(ControlEvent& event) override;
@@ -37,7 +39,7 @@ public:
     // Draws the last rendered bitmap at the control's top-left corner, nothing else.
     bool PaintSelf(HDC dc, const RECT& paintArea, CControlUI* stopControl) override;
 
-    // A new interval restarts a running timer 100 (with a window manager, also while hidden).
+    // A new interval restarts timer 100 when the control can be seen.
     void SetTimeInterval(int interval);
     int GetTimeInterval() const { return m_interval; }
     // A new count rebuilds the spokes at once; negative counts are taken as 0 (no spokes).
@@ -68,6 +70,10 @@ public:
     void RenderFrame();
 
 private:
+    // Timer 100 runs exactly while the control is visible itself and through its containers: a hidden indicator
+    // would render frames nobody sees.
+    void SyncSpinTimer();
+
     int m_interval = 40;
     int m_spokeCount = 10;
     int m_thickness = 4;

@@ -39,10 +39,23 @@ void* CGifAnimUI::AsInterface(const wchar_t* name) {
 
 void CGifAnimUI::SetVisible(bool visible) {
     CControlUI::SetVisible(visible);
-    if (visible)
+    if (visible) {
         Play();
-    else
+        ResumeFrameTimer();
+    } else {
         Stop();
+    }
+}
+
+void CGifAnimUI::SetInheritedVisible(bool visible) {
+    const bool wasVisible = IsVisible();
+    CLabelUI::SetInheritedVisible(visible);
+    if (m_manager == nullptr || IsVisible() == wasVisible)
+        return;
+    if (IsVisible())
+        ResumeFrameTimer();
+    else if (m_manager->KillTimer(this, kAnimationTimerId))
+        m_timerHeld = true;
 }
 
 void CGifAnimUI::OnEvent(ControlEvent& event) {
@@ -106,8 +119,16 @@ void CGifAnimUI::SetAutoSize(bool autoSize) {
 }
 
 void CGifAnimUI::StartFrameTimer() {
-    if (m_manager != nullptr)
+    if (m_manager == nullptr)
+        return;
+    m_timerHeld = !IsVisible();
+    if (!m_timerHeld)
         m_manager->SetTimer(this, kAnimationTimerId, FrameInterval(GetFrame(m_currentFrame)));
+}
+
+void CGifAnimUI::ResumeFrameTimer() {
+    if (m_timerHeld && IsVisible())
+        StartFrameTimer();
 }
 
 void CGifAnimUI::Play() {
@@ -124,6 +145,7 @@ void CGifAnimUI::Pause() {
         return;
     if (m_manager != nullptr)
         m_manager->KillTimer(this, kAnimationTimerId);
+    m_timerHeld = false;
     Invalidate();
     m_playing = false;
 }
@@ -133,6 +155,7 @@ void CGifAnimUI::Stop() {
         return;
     if (m_manager != nullptr)
         m_manager->KillTimer(this, kAnimationTimerId);
+    m_timerHeld = false;
     m_currentFrame = 0;
     Invalidate();
     m_playing = false;

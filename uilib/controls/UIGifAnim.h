@@ -36,6 +36,9 @@ public:
     void* AsInterface(const wchar_t* name) override;
     // Shows or hides, then plays when shown and stops (rewinds) when hidden, whatever autoplay says.
     void SetVisible(bool visible = true) override;
+    // A container that hides the control holds timer 100 (the animation stays playing on its frame); showing it
+    // again restarts the timer.
+    void SetInheritedVisible(bool visible = true) override;
     // Timer 100 steps the animation; other timer ids end here; everything else is the label's.
     void OnEvent(ControlEvent& event) override;
     // "bkimage", "autoplay", "autosize"; the rest are the label's.
@@ -80,8 +83,11 @@ protected:
     void StartLoadedImage();
     // Deletes every frame with its bitmap and rewinds to frame 0.
     void DeleteFrames();
-    // Starts timer 100 with the current frame's delay (100 ms for 0).
+    // Starts timer 100 with the current frame's delay (100 ms for 0); while the control cannot be seen the timer
+    // is held instead, to start when it is shown.
     void StartFrameTimer();
+    // Starts a held timer 100 when the control can be seen.
+    void ResumeFrameTimer();
 
     CPtrArray m_frames;
     int m_currentFrame = 0;
@@ -94,6 +100,8 @@ protected:
     bool m_autoPlay = true;
     bool m_autoSize = false;
     bool m_playing = false;
+    // Timer 100 is due but held while the control is hidden: a hidden animation would repaint nothing anyone sees.
+    bool m_timerHeld = false;
 };
 
 } // namespace SkinUI

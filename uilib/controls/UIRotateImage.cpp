@@ -49,11 +49,16 @@ void CRotateImageUI::SetRect(const RECT& rect, bool invalidate) {
 }
 
 void CRotateImageUI::SetVisible(bool visible) {
+    CControlUI::SetVisible(visible);
     if (visible)
         Start();
     else
         Stop();
-    CControlUI::SetVisible(visible);
+}
+
+void CRotateImageUI::SetInheritedVisible(bool visible) {
+    CControlUI::SetInheritedVisible(visible);
+    SyncTurnTimer();
 }
 
 void CRotateImageUI::OnInit() {
@@ -108,7 +113,7 @@ void CRotateImageUI::SetInterval(int interval) {
     m_interval = interval;
     if (m_running && m_manager != nullptr) {
         m_manager->KillTimer(this, kTurnTimerId);
-        m_manager->SetTimer(this, kTurnTimerId, static_cast<UINT>(m_interval));
+        SyncTurnTimer();
     }
 }
 
@@ -131,15 +136,24 @@ void CRotateImageUI::SetFixAngle(int degrees) {
 void CRotateImageUI::Start() {
     if (m_interval < 1 || m_angleStep < 1 || m_running || m_manager == nullptr)
         return;
-    m_manager->SetTimer(this, kTurnTimerId, static_cast<UINT>(m_interval));
     m_running = true;
+    SyncTurnTimer();
 }
 
 void CRotateImageUI::Stop() {
     if (!m_running || m_manager == nullptr)
         return;
-    m_manager->KillTimer(this, kTurnTimerId);
     m_running = false;
+    SyncTurnTimer();
+}
+
+void CRotateImageUI::SyncTurnTimer() {
+    if (m_manager == nullptr)
+        return;
+    if (m_running && IsVisible())
+        m_manager->SetTimer(this, kTurnTimerId, static_cast<UINT>(m_interval));
+    else
+        m_manager->KillTimer(this, kTurnTimerId);
 }
 
 void CRotateImageUI::ReleaseImage() {

@@ -28,8 +28,10 @@ public:
     void* AsInterface(const wchar_t* name) override;
     // The base placement; a non-empty rectangle moves the centre of rotation.
     void SetRect(const RECT& rect, bool invalidate = true) override;
-    // Starts when shown, stops when hidden, then shows or hides.
+    // Shows or hides, then starts when shown and stops when hidden.
     void SetVisible(bool visible = true) override;
+    // A container that hides the control holds timer 100 (it stays running); showing it again restarts the timer.
+    void SetInheritedVisible(bool visible = true) override;
     // Reads the image again, shows it at the fix angle and starts when autostart is on.
     void OnInit() override;
     // Timer 100 turns by the step; other timer ids reach the window as "timer".
@@ -53,7 +55,7 @@ public:
     int GetCurrentAngle() const { return m_currentAngle; }
     bool IsRunning() const { return m_running; }
     bool HasImage() const { return m_image != nullptr; }
-    // Starts timer 100 (with a window manager, a positive interval and step).
+    // Runs (with a window manager, a positive interval and step); timer 100 ticks while the control can be seen.
     void Start();
     void Stop();
 
@@ -65,6 +67,8 @@ private:
         void operator()(Gdiplus::Image* image) const;
     };
 
+    // Timer 100 runs exactly while running and visible through every container: a hidden image turns unseen.
+    void SyncTurnTimer();
     // Reads and decodes the image of the stored name (nothing for an empty name).
     void LoadImage();
     // The image goes first: it reads from the stream as long as it lives.

@@ -16,6 +16,25 @@ COLORREF ToColorRef(DWORD argb);
 // A 32-bit DIB section (bottom-up for a positive height, top-down for a negative one) with its pixels in bits.
 HBITMAP CreateDib32(HDC dc, int width, int height, void** bits);
 
+// One paint of a control tree into a DC. Plain text drawn into that DC inside it leaves its font selected for the
+// next text, since every font selection is costly under Wine (it reads the X resources again); the outermost
+// bracket of the thread gives the DC its own font back at the end. Text drawn into any other DC selects and
+// restores its font as usual.
+class TextFontBracket {
+public:
+    explicit TextFontBracket(HDC dc) noexcept;
+    TextFontBracket(const TextFontBracket&) = delete;
+    TextFontBracket& operator=(const TextFontBracket&) = delete;
+    ~TextFontBracket();
+
+    // True inside the outermost bracket of the thread over dc.
+    static bool Holds(HDC dc) noexcept;
+
+private:
+    HDC m_dc = nullptr;
+    HGDIOBJ m_font = nullptr;
+};
+
 // CRenderer::DrawImage with blend as the per-pixel blending function (never NULL).
 void DrawImageWith(AlphaBlendFunction blend, HDC dc, HBITMAP bitmap, const RECT& dest, const RECT& paintRect,
                    const RECT& source, const RECT& corners, bool hasAlpha, BYTE fade, bool hole, bool xTiled,

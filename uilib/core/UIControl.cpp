@@ -1,6 +1,7 @@
 #include "uilib/core/UIControl.h"
 
 #include "uilib/core/Rectangle.h"
+#include "uilib/core/RenderPrimitives.h"
 #include "uilib/core/UIParse.h"
 #include "uilib/core/WindowManager.h"
 
@@ -719,6 +720,7 @@ DWORD CControlUI::GetAdjustedColor(DWORD color) const {
 bool CControlUI::Paint(HDC dc, const RECT& paintArea, CControlUI* stopControl) {
     if (this == stopControl)
         return false;
+    const TextFontBracket textFonts(dc);
     if (!::IntersectRect(&m_paintRect, &paintArea, &m_rect))
         return true;
     if (PaintListeners.HasDelegates() && !PaintListeners.Fire(this))

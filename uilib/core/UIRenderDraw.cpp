@@ -8,7 +8,6 @@
 #include "foundation/UniqueHandle.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace SkinUI {
@@ -24,6 +23,96 @@ bool Meets(const RECT& a, const RECT& b) {
     RECT overlap = {};
     return ::IntersectRect(&overlap, &a, &b) != FALSE;
 }
+
+// What the blits of one thread reuse. A paint makes hundreds of blits and fills, and under Wine every DC, bitmap
+// and pen made or freed costs a round trip to the display: each thread keeps one memory DC for image blits, one
+// holding a 1 x 1 pixel for colour fills, and the pens it drew with last.
+class BlitScratch {
+public:
+    // The thread's image DC with nothing selected, or a new one while the thread's is lent out.
+    class ImageDc {
+    public:
+        explicit ImageDc(BlitScratch& scratch) : m_scratch(scratch) {
+            if (!m_scratch.m_imageDcLent && m_scratch.m_imageDc) {
+                m_scratch.m_imageDcLent = true;
+                m_dc = m_scratch.m_imageDc.get();
+                return;
+            }
+            m_own.reset(::CreateCompatibleDC(nullptr));
+            m_dc = m_own.get();
+        }
+        ImageDc(const ImageDc&) = delete;
+        ImageDc& operator=(const ImageDc&) = delete;
+        ~ImageDc() {
+            if (!m_own && m_dc != nullptr)
+                m_scratch.m_imageDcLent = false;
+        }
+        HDC get() const { return m_dc; }
+
+    private:
+        BlitScratch& m_scratch;
+        UniqueMemoryDc m_own;
+        HDC m_dc = nullptr;
+    };
+
+    static BlitScratch& ForThisThread() {
+        thread_local BlitScratch scratch;
+        return scratch;
+    }
+
+    // A DC holding one premultiplied pixel of the colour; NULL when GDI cannot make it.
+    HDC ColorPixel(DWORD premultiplied) {
+        if (!m_pixelDc) {
+            m_pixelDc.reset(::CreateCompatibleDC(nullptr));
+            m_pixel.reset(CreateDib32(m_pixelDc.get(), 1, 1, reinterpret_cast<void**>(&m_pixelBits)));
+            if (!m_pixelDc || !m_pixel || m_pixelBits == nullptr ||
+                ::SelectObject(m_pixelDc.get(), m_pixel.get()) == nullptr) {
+                m_pixelDc.reset();
+                return nullptr;
+            }
+        }
+        // GDI may still be writing the last fill; the pixel changes only after it has.
+        ::GdiFlush();
+        *m_pixelBits = premultiplied;
+        return m_pixelDc.get();
+    }
+
+    // A pen as CreatePenIndirect makes it, shared by the draws that ask for the same one; NULL on failure.
+    HPEN Pen(UINT style, int width, COLORREF color) {
+        for (PenEntry& entry : m_pens) {
+            if (entry.pen && entry.style == style && entry.width == width && entry.color == color)
+                return entry.pen.get();
+        }
+        const LOGPEN description = {style, POINT{width, 0}, color};
+        PenEntry& slot = m_pens[m_nextPen];
+        m_nextPen = (m_nextPen + 1) % kPens;
+        slot.pen.reset(::CreatePenIndirect(&description));
+        slot.style = style;
+        slot.width = width;
+        slot.color = color;
+        return slot.pen.get();
+    }
+
+private:
+    struct PenEntry {
+        UniqueGdiObject<HPEN> pen;
+        UINT style = 0;
+        int width = 0;
+        COLORREF color = 0;
+    };
+    static constexpr size_t kPens = 16;
+
+    BlitScratch() : m_imageDc(::CreateCompatibleDC(nullptr)) {}
+
+    // The pixel is declared before its DC, so the DC goes first and lets go of it.
+    UniqueGdiObject<HBITMAP> m_pixel;
+    UniqueMemoryDc m_pixelDc;
+    DWORD* m_pixelBits = nullptr;
+    UniqueMemoryDc m_imageDc;
+    bool m_imageDcLent = false;
+    PenEntry m_pens[kPens];
+    size_t m_nextPen = 0;
+};
 
 // The pieces of one nine-grid blit: the memory DC holding the bitmap and how pieces are copied onto dc.
 class NineGrid {
@@ -121,8 +210,8 @@ void DrawImageWith(AlphaBlendFunction blend, HDC dc, HBITMAP bitmap, const RECT&
                    bool yTiled) {
     if (bitmap == nullptr)
         return;
-    UniqueMemoryDc memory(::CreateCompatibleDC(dc));
-    if (!memory)
+    const BlitScratch::ImageDc memory(BlitScratch::ForThisThread());
+    if (memory.get() == nullptr)
         return;
     SelectObjectScope selected(memory.get(), bitmap);
     ::SetStretchBltMode(dc, COLORONCOLOR);
@@ -235,15 +324,19 @@ BOOL WINAPI CRenderer::BlendFallback(HDC destDc, int x, int y, int width, int he
 void CRenderer::DrawColor(HDC dc, const RECT& rect, DWORD color) {
     if (color <= 0x00FFFFFF)
         return;
-    void* bits = nullptr;
-    UniqueGdiObject<HBITMAP> pixel(CreateDib32(dc, 1, 1, &bits));
-    if (!pixel || bits == nullptr)
-        return;
     const DWORD alpha = color >> 24;
     const DWORD premultiplied = alpha << 24 | (((color >> 16) & 0xFF) * alpha / 255) << 16 |
                                 (((color >> 8) & 0xFF) * alpha / 255) << 8 | (color & 0xFF) * alpha / 255;
-    std::memcpy(bits, &premultiplied, 4);
-    DrawImage(dc, pixel.get(), rect, rect, RECT{0, 0, 1, 1}, RECT{0, 0, 0, 0}, true);
+    const HDC pixel = BlitScratch::ForThisThread().ColorPixel(premultiplied);
+    if (pixel == nullptr)
+        return;
+    // The one-pixel image stretched over the rectangle, as an image blit with alpha would draw it. Blending an
+    // opaque pixel leaves exactly that pixel, alpha included, so an opaque one is copied instead: far cheaper.
+    ::SetStretchBltMode(dc, COLORONCOLOR);
+    if (::IsRectEmpty(&rect))
+        return;
+    NineGrid(BlendOrFallback(), dc, pixel, alpha != 255, 255)
+        .Stretch(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, 1, 1);
 }
 
 void DrawGradientWith(AlphaBlendFunction blend, GradientFillFunction gradientFill, HDC dc, const RECT& rect,
@@ -328,38 +421,66 @@ void CRenderer::DrawGradient(HDC dc, const RECT& rect, DWORD color1, DWORD color
 }
 
 void CRenderer::DrawLine(HDC dc, const RECT& rect, int size, DWORD color, int style) {
-    const LOGPEN description = {static_cast<UINT>(style), POINT{size, 0}, ToColorRef(VisibleColor(color))};
-    UniqueGdiObject<HPEN> pen(::CreatePenIndirect(&description));
-    if (!pen)
+    const HPEN pen = BlitScratch::ForThisThread().Pen(static_cast<UINT>(style), size, ToColorRef(VisibleColor(color)));
+    if (pen == nullptr)
         return;
-    SelectObjectScope selected(dc, pen.get());
+    SelectObjectScope selected(dc, pen);
     ::MoveToEx(dc, rect.left, rect.top, nullptr);
     ::LineTo(dc, rect.right, rect.bottom);
 }
 
 void CRenderer::DrawRect(HDC dc, const RECT& rect, int size, DWORD color, int style) {
     const COLORREF colorRef = ToColorRef(VisibleColor(color));
-    UniqueGdiObject<HPEN> pen;
+    BlitScratch& scratch = BlitScratch::ForThisThread();
+    HPEN pen = nullptr;
     // Dashes and dots exist only for one-pixel pens; every other frame stays inside its rectangle.
     if (size == 1 && (style & 7) != 0)
-        pen.reset(::CreatePen(style, 1, colorRef));
-    if (!pen)
-        pen.reset(::CreatePen(style | PS_INSIDEFRAME, size, colorRef));
-    if (!pen)
+        pen = scratch.Pen(static_cast<UINT>(style), 1, colorRef);
+    if (pen == nullptr)
+        pen = scratch.Pen(static_cast<UINT>(style | PS_INSIDEFRAME), size, colorRef);
+    if (pen == nullptr)
         return;
-    SelectObjectScope selectedPen(dc, pen.get());
+    SelectObjectScope selectedPen(dc, pen);
     SelectObjectScope selectedBrush(dc, ::GetStockObject(HOLLOW_BRUSH));
     ::Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
 }
 
 void CRenderer::DrawRoundRect(HDC dc, const RECT& rect, int size, int roundWidth, int roundHeight, DWORD color,
                               int style) {
-    UniqueGdiObject<HPEN> pen(::CreatePen(style | PS_INSIDEFRAME, size, ToColorRef(VisibleColor(color))));
-    if (!pen)
+    const HPEN pen = BlitScratch::ForThisThread().Pen(static_cast<UINT>(style | PS_INSIDEFRAME), size,
+                                                      ToColorRef(VisibleColor(color)));
+    if (pen == nullptr)
         return;
-    SelectObjectScope selectedPen(dc, pen.get());
+    SelectObjectScope selectedPen(dc, pen);
     SelectObjectScope selectedBrush(dc, ::GetStockObject(HOLLOW_BRUSH));
     ::RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, roundWidth, roundHeight);
+}
+
+namespace {
+
+// The DC of the outermost text font bracket of this thread.
+thread_local HDC t_bracketDc = nullptr;
+
+} // namespace
+
+TextFontBracket::TextFontBracket(HDC dc) noexcept {
+    if (t_bracketDc != nullptr || dc == nullptr)
+        return;
+    t_bracketDc = dc;
+    m_dc = dc;
+    m_font = ::GetCurrentObject(dc, OBJ_FONT);
+}
+
+TextFontBracket::~TextFontBracket() {
+    if (m_dc == nullptr)
+        return;
+    if (m_font != nullptr && ::GetCurrentObject(m_dc, OBJ_FONT) != m_font)
+        ::SelectObject(m_dc, m_font);
+    t_bracketDc = nullptr;
+}
+
+bool TextFontBracket::Holds(HDC dc) noexcept {
+    return dc != nullptr && dc == t_bracketDc;
 }
 
 void CRenderer::DrawText(HDC dc, CWindowManagerUI* manager, RECT& rect, const wchar_t* text, DWORD color, int font,
@@ -370,7 +491,12 @@ void CRenderer::DrawText(HDC dc, CWindowManagerUI* manager, RECT& rect, const wc
     CWindowManagerUI::ReplaceLanguageTokens(shown);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ToColorRef(VisibleColor(color)));
-    SelectObjectScope selected(dc, manager->GetFont(font));
+    const HFONT textFont = manager->GetFont(font);
+    std::optional<SelectObjectScope> selected;
+    if (!TextFontBracket::Holds(dc))
+        selected.emplace(dc, textFont);
+    else if (::GetCurrentObject(dc, OBJ_FONT) != textFont)
+        ::SelectObject(dc, textFont);
     ::DrawTextW(dc, shown.GetData(), -1, &rect, style | DT_NOPREFIX);
 }
 

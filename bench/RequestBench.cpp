@@ -1,0 +1,106 @@
+// One API request after the first of the process, in turn: the client's whole request (NetManager's configuration
+// request: signed form, header block, a transfer of its own over HTTPS with the server verified, decryption and
+// parsing of the reply) against the floor, the same POST with the same header lines on one libcurl handle that
+// keeps its verified connection. Needs the local service (bench/run.sh starts it).
+//   request_bench.exe [rounds]
+#include "bench/BenchSamples.h"
+#include "service/DataManager.h"
+#include "service/NetManager.h"
+#include "service/RequestFrame.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+// The benchmark keeps no log.
+void ProgramLog(const wchar_t*, int, const wchar_t*, ...) noexcept {}
+void ProgramLogRaw(const wchar_t*, int, const wchar_t*) noexcept {}
+
+namespace {
+
+constexpr char kBaseUrl[] = "https://api1.velkaro.example";
+constexpr char kPath[] = "/Speed/Config/getConfig";
+
+size_t Collect(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// The bare transfer: one handle, its connection kept from request to request.
+class KeptConnection {
+public:
+    KeptConnection(const std::string& headerBlock) : handle_(curl_easy_init()) {
+        for (const char* line : {"Accept: */*", "Accept-Language: zh-CN",
+                                 "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+                                 "Accept-Encoding: gzip, deflate", "Host: api1.velkaro.example",
+                                 "Connection: Keep-Alive"})
+            headers_ = curl_slist_append(headers_, line);
+        size_t start = 0;
+        while (start < headerBlock.size()) {
+            size_t end = headerBlock.find_first_of("\r\n", start);
+            if (end == std::string::npos)
+                end = headerBlock.size();
+            if (end > start)
+                headers_ = curl_slist_append(headers_, headerBlock.substr(start, end - start).c_str());
+            start = end + 1;
+        }
+        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(handle_, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "gzip");
+        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Collect);
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
+        curl_easy_setopt(handle_, CURLOPT_URL, (std::string(kBaseUrl) + kPath).c_str());
+    }
+    ~KeptConnection() {
+        curl_easy_cleanup(handle_);
+        curl_slist_free_all(headers_);
+    }
+
+    bool Post(const std::string& form) {
+        body_.clear();
+        curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, form.c_str());
+        curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
+        long status = 0;
+        return curl_easy_perform(handle_) == CURLE_OK &&
+               curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200 &&
+               !body_.empty();
+    }
+
+private:
+    CURL* handle_;
+    curl_slist* headers_ = nullptr;
+    std::string body_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? (std::max)(1, std::atoi(argv[1])) : 20;
+    CDataManager data;
+    data.SetApiHosts(kBaseUrl, "https://192.0.2.10:8446/", 1);
+    NetManager net(data);
+    const std::string form = BuildSignedForm({{"ts", net.GetTimestamp(), true}}).body;
+    KeptConnection kept(data.BuildRequestHeaders());
+    // The first of each is not counted: it sets up what the process keeps (connection, session, trust store).
+    if (!net.GetConfig() || !kept.Post(form)) {
+        std::printf("the local service does not answer\n");
+        return 1;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        bench::Clock::time_point start = bench::Clock::now();
+        const bool answered = net.GetConfig();
+        bench::PrintSample("api_request_after_first", "subject", bench::MillisecondsSince(start), "ms");
+        start = bench::Clock::now();
+        const bool posted = kept.Post(form);
+        bench::PrintSample("api_request_after_first", "floor", bench::MillisecondsSince(start), "ms");
+        if (!answered || !posted) {
+            std::printf("a request failed\n");
+            return 1;
+        }
+    }
+    return 0;
+}

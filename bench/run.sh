@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Runs every benchmark subject in turn with its floor, several rounds, inside the test world (scripts/harness.sh), and
+# prints a table of min / median / max per side and the ratio of the medians, with the goal of each measure.
+#   bench/run.sh [BUILD_DIR] [ROUNDS]        (default: build-i686, the shipped 32-bit build, and 5 rounds)
+# The subjects and their floors:
+#   launch → main / sign-in window painted   Velkaro.exe against bench/bare_window.exe (a window painted once with GDI+)
+#   private memory after sign-in              the same two processes (private resident pages, /proc smaps_rollup)
+#   idle CPU while accelerating               the signed-in client accelerating, the bare window idle, 10 s each
+#   API request after the first               bench/request_bench.exe (client request / kept libcurl connection)
+#   full paint                                bench/paint_bench.exe (library / the same picture drawn straight with GDI)
+#   RSA decryption of one block               bench/rsa_bench.exe (client key / OpenSSL with a CRT key)
+# Samples go to BUILD_DIR/bench/samples.txt. Benchmarks report; nothing here passes or fails on a time.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+top=$(cd "$here/.." && pwd)
+build=$(cd "${1:-$top/build-i686}" && pwd)
+rounds=${2:-5}
+
+if [ -z "${VELKARO_IN_NAMESPACE:-}" ]; then
+    exec bash "$top/scripts/harness.sh" "$build" bash "$0" "$build" "$rounds"
+fi
+
+state="$build/bench-state"
+rm -rf "$state"
+mkdir -p "$state"
+samples="$build/bench/samples.txt"
+: >"$samples"
+
+bash "$top/scripts/devservice.sh" start "$state/service" --reset
+trap 'bash "$top/scripts/devservice.sh" stop "$state/service"' EXIT
+
+install_dir="$WINEPREFIX/drive_c/Program Files/Velkaro"
+rm -rf "$install_dir"
+bash "$top/scripts/install-folder.sh" "$build" "$install_dir" >/dev/null
+printf '[config]\r\ntdx_check=0\r\n' >"$install_dir/local.cfg"
+export VELKARO_PROXYSDK_STATE="C:\\velkaro-proxysdk.state"
+export VELKARO_PROXYSDK_ARCH=64
+
+sample() { echo "SAMPLE $1 $2 $3 $4" >>"$samples"; }
+
+# The newest Linux process of this test world whose command line matches the pattern (other test worlds on the
+# machine run programs of the same names).
+own_net=$(readlink /proc/self/ns/net)
+linux_pid() {
+    local p
+    for p in $(pgrep -f "$1" | sort -rn); do
+        if [ "$(readlink "/proc/$p/ns/net" 2>/dev/null)" = "$own_net" ]; then
+            echo "$p"
+            return
+        fi
+    done
+}
+
+# Private resident memory in MB.
+private_mb() {
+    awk '/^Private_(Clean|Dirty):/ { kb += $2 } END { printf "%.2f", kb / 1024 }' "/proc/$1/smaps_rollup"
+}
+
+# Nanoseconds on a CPU of all threads of a process.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f", n }' || true; }
+
+# Context switches of all threads of a process: each is a wake-up or a preemption.
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' || true; }
+
+# CPU of the process (and of the wineserver) over 10 s, as percent of one core, and its wake-ups per second.
+measure_idle() {
+    local side=$1 pid=$2 server
+    server=$(linux_pid '(^|/)wineserver')
+    local c0 s0 w0 c1 s1 w1
+    c0=$(cpu_ns "$pid"); s0=$(cpu_ns "$server"); w0=$(switches "$pid")
+    sleep 10
+    c1=$(cpu_ns "$pid"); s1=$(cpu_ns "$server"); w1=$(switches "$pid")
+    sample idle_cpu "$side" "$(awk -v d=$((c1 - c0)) 'BEGIN { printf "%.4f", d / 1e9 * 100 / 10 }')" "%"
+    sample idle_wineserver_cpu "$side" "$(awk -v d=$((s1 - s0)) 'BEGIN { printf "%.4f", d / 1e9 * 100 / 10 }')" "%"
+    sample idle_wakeups "$side" "$(awk -v d=$((w1 - w0)) 'BEGIN { printf "%.1f", d / 10 }')" "/s"
+}
+
+# Starts PROGRAM under launch_timer with its window titles; the timer's control input stays open on fd 4 until
+# stop_timer closes it, which ends the program.
+start_timer() {
+    local out=$1
+    shift
+    rm -f "$state/control"
+    mkfifo "$state/control"
+    wine "$build/bench/launch_timer.exe" 120 "$@" <"$state/control" >"$out" 2>/dev/null &
+    timer=$!
+    exec 4>"$state/control"
+}
+
+stop_timer() {
+    exec 4>&-
+    wait "$timer" || true
+}
+
+# Waits until the timer has reported COUNT windows; the milliseconds of window INDEX.
+painted_ms() {
+    awk -v i="$2" '$1 == "PAINTED" && $2 == i { print $3 }' "$1"
+}
+wait_painted() {
+    for _ in $(seq 1 400); do
+        [ "$(grep -c -E '^(PAINTED|TIMEOUT)' "$1" 2>/dev/null || true)" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+client_session() {
+    wine reg delete 'HKCU\Software\Velkaro' /f >/dev/null 2>&1 || true
+    (cd "$install_dir" && start_timer "$state/client.out" 'C:\Program Files\Velkaro\Velkaro.exe' Korvessa 注册登录
+     wait_painted "$state/client.out" 2 || echo "bench: the client's windows did not come" >&2
+     local main signin
+     main=$(painted_ms "$state/client.out" 0)
+     signin=$(painted_ms "$state/client.out" 1)
+     [ -n "$main" ] && sample launch_to_main_window subject "$main" ms
+     [ -n "$signin" ] && sample launch_to_signin_window subject "$signin" ms
+     local pid
+     pid=$(linux_pid 'Velkaro\\Velkaro\.exe')
+     # Sign in with the service's demo account as a user would (the demo's clicks into RegisterAndLoginWnd.xml).
+     local window
+     window=$(xdotool search --name '^注册登录$' 2>/dev/null | head -n 1 || true)
+     if [ -n "$window" ]; then
+         eval "$(xdotool getwindowgeometry --shell "$window")"
+         xdotool mousemove "$((X + 180))" "$((Y + 90))" click 1; sleep 0.5
+         xdotool type --delay 40 demo
+         xdotool mousemove "$((X + 180))" "$((Y + 146))" click 1; sleep 0.5
+         xdotool type --delay 40 demo123
+         xdotool mousemove "$((X + 180))" "$((Y + 226))" click 1
+     fi
+     sleep 5
+     [ -n "$pid" ] && sample private_memory_after_signin subject "$(private_mb "$pid")" MB
+     window=$(xdotool search --name '^Korvessa$' 2>/dev/null | head -n 1 || true)
+     if [ -n "$window" ] && [ -n "$pid" ]; then
+         eval "$(xdotool getwindowgeometry --shell "$window")"
+         xdotool mousemove "$((X + 249))" "$((Y + 456))" click 1
+         sleep 8
+         # The pointer leaves the window, so no hover animation counts as idle work.
+         xdotool mousemove 5 1000
+         sleep 2
+         measure_idle subject "$pid"
+         xdotool mousemove "$((X + 249))" "$((Y + 456))" click 1
+         sleep 4
+     fi
+     stop_timer)
+}
+
+floor_session() {
+    start_timer "$state/floor.out" "$(winepath -w "$build/bench/bare_window.exe")" 'Velkaro bench bare window'
+    wait_painted "$state/floor.out" 1 || echo "bench: the bare window did not come" >&2
+    local first
+    first=$(painted_ms "$state/floor.out" 0)
+    [ -n "$first" ] && sample launch_to_main_window floor "$first" ms
+    [ -n "$first" ] && sample launch_to_signin_window floor "$first" ms
+    local pid
+    pid=$(linux_pid 'bare_window\.exe')
+    sleep 5
+    [ -n "$pid" ] && sample private_memory_after_signin floor "$(private_mb "$pid")" MB
+    [ -n "$pid" ] && measure_idle floor "$pid"
+    stop_timer
+}
+
+for round in $(seq 1 "$rounds"); do
+    echo "bench: round $round of $rounds" >&2
+    out=$(wine "$build/bench/paint_bench.exe" 20)
+    grep -q '^PICTURES IDENTICAL' <<<"$out" || { echo "bench: the paint floor's picture is not the library's:" >&2; grep PICTURES <<<"$out" >&2; exit 1; }
+    grep '^SAMPLE' <<<"$out" >>"$samples"
+    wine "$build/bench/request_bench.exe" 10 | grep '^SAMPLE' >>"$samples"
+    wine "$build/bench/rsa_bench.exe" 3 | grep '^SAMPLE' >>"$samples"
+    # The sessions take turns leading, so that neither always runs on a warmer system.
+    if [ $((round % 2)) -eq 1 ]; then
+        client_session
+        floor_session
+    else
+        floor_session
+        client_session
+    fi
+done
+
+/usr/bin/python3 - "$samples" <<'PY'
+import statistics, sys
+rows = [
+    ("idle_cpu", "idle CPU while accelerating (% of a core)", "<= 0.2 % (absolute)"),
+    ("idle_wakeups", "context switches while accelerating (/s)", "-"),
+    ("idle_wineserver_cpu", "wineserver CPU meanwhile (% of a core)", "at its floor"),
+    ("launch_to_signin_window", "launch -> sign-in window painted (ms)", "<= 3x"),
+    ("launch_to_main_window", "launch -> main window painted (ms)", "<= 1.5x"),
+    ("api_request_after_first", "API request after the first (ms)", "<= 2x"),
+    ("full_paint", "paint_bench full paint (ms)", "<= 2x"),
+    ("full_layout", "paint_bench full layout (ms)", "-"),
+    ("private_memory_after_signin", "private memory after sign-in (MB)", "<= 2.5x"),
+    ("rsa_decrypt_block", "RSA-1024 decryption of one block (us)", "<= 1.3x"),
+]
+data = {}
+for line in open(sys.argv[1]):
+    parts = line.split()
+    if len(parts) >= 4 and parts[0] == "SAMPLE":
+        data.setdefault((parts[1], parts[2]), []).append(float(parts[3]))
+
+def cell(values):
+    if not values:
+        return "-"
+    return f"{min(values):.3g} / {statistics.median(values):.3g} / {max(values):.3g}"
+
+print("| measure | subject min / median / max | floor min / median / max | ratio | goal |")
+print("|---|---|---|---|---|")
+for key, name, goal in rows:
+    subject = data.get((key, "subject"), [])
+    floor = data.get((key, "floor"), [])
+    ratio = "-"
+    if subject and floor and statistics.median(floor) > 0:
+        ratio = f"{statistics.median(subject) / statistics.median(floor):.2f}"
+    print(f"| {name} | {cell(subject)} | {cell(floor)} | {ratio} | {goal} |")
+PY
