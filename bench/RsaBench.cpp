@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
         std::printf("the floor key could not be made\n");
         return 1;
     }
-    std::string text;
-    if (!RsaDecryptHexStrict(block, &text)) {
+    if (RsaDecryptHex(block).empty()) {
         std::printf("the client's key does not decrypt\n");
         return 1;
     }
@@ -50,8 +49,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         bench::Clock::time_point start = bench::Clock::now();
         for (int i = 0; i < kBatch; ++i) {
-            std::string out;
-            sink = sink + (RsaDecryptHexStrict(block, &out) ? out.size() : 0);
+            sink = sink + RsaDecryptHex(block).size();
         }
         bench::PrintSample("rsa_decrypt_block", "subject", bench::MillisecondsSince(start) * 1000.0 / kBatch, "us");
 
