@@ -113,6 +113,9 @@ bool CTxtWinHost::Init(CRichEditUI* control, const CREATESTRUCTW* create) {
         FAILED(InitDefaultParaFormat(control, &m_paraFormat)))
         return false;
     m_richText = control->IsRichText();
+    // The text services read the back style when they are created, and some (Wine's) never read it again on
+    // TXTBIT_BACKSTYLECHANGE: asked later, an opaque white box stays under the control's own background.
+    m_transparent = control->IsTransparent();
     m_maxLength = control->GetMaxChar();
     if (create != nullptr) {
         m_style = static_cast<DWORD>(create->style);
