@@ -474,16 +474,20 @@ TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         std::wstring type, shown;
-        bool scrolls = false;
-        int ink = 0, strayInk = 0;
+        int range = 0, ink = 0, strayInk = 0;
         BoxDriver driver([&](CMessageBoxExWnd& box) {
             if (box.GetManager().GetOffscreenBitmap() == nullptr)
                 return false;
             CControlUI& content = Control(box, L"content_lab");
             type = content.GetTypeName();
             shown = content.GetText().GetData();
-            if (auto* edit = dynamic_cast<CRichEditUI*>(&content))
-                scrolls = edit->GetVerticalScrollBar() != nullptr && edit->GetVerticalScrollBar()->IsVisible();
+            if (auto* edit = dynamic_cast<CRichEditUI*>(&content)) {
+                // The bar comes with the layout after the first frame.
+                CScrollBarUI* bar = edit->GetVerticalScrollBar();
+                range = bar != nullptr && bar->IsVisible() ? bar->GetScrollRange() : 0;
+                if (range <= 0)
+                    return false;
+            }
             const RECT area = content.GetRect();
             const RECT body = content.GetParent()->GetRect();
             int width = 0;
@@ -507,6 +511,12 @@ TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
         EXPECT_TRUE(shown == row.shown) << "the box does not hold the whole message";
         EXPECT_GT(ink, 50) << "an empty box";
         EXPECT_EQ(0, strayInk) << "text outside the message area";
-        EXPECT_EQ(type == L"RichEdit", scrolls) << "a long message shows its scroll bar";
+        if (type == L"RichEdit") {
+            // Wrapped at the message's width, the text is taller than its area by at least a line or two.
+            EXPECT_GT(range, 20) << "the end of the message cannot be scrolled into view";
+            // Lines of the message's width hold dozens of characters: well under a pixel of height per character
+            // (a text wrapped before the layout, one character a line, would be fourteen).
+            EXPECT_LT(range, static_cast<int>(row.text.size())) << "a range left from before the layout";
+        }
     }
 }
