@@ -512,3 +512,35 @@ TEST(RichEdit, light_text_reads_on_a_dark_field_in_every_state) {
         EXPECT_GT(bright, 10) << row.state;
     }
 }
+
+// Scrolled so that a line is cut at the top and the bottom, the text stays inside its area: the text padding keeps
+// the control's background.
+TEST(RichEdit, scrolled_text_stays_out_of_the_text_padding) {
+    constexpr DWORD kField = 0xFF1E1C26;
+    EditFixture fixture({{L"bkcolor", L"#FF1E1C26"},
+                         {L"textcolor", L"#FFFFFFFF"},
+                         {L"textpadding", L"10,12,10,12"},
+                         {L"multiline", L"true"},
+                         {L"vscrollbar", L"true"}});
+    std::wstring text;
+    for (int line = 0; line < 30; ++line)
+        text += L"WWWW WWWW\r\n";
+    fixture.edit->SetText(CWideString(text.c_str()));
+    fixture.tree.LayOut();
+    CScrollBarUI* bar = fixture.edit->GetVerticalScrollBar();
+    ASSERT_NE(nullptr, bar);
+    ASSERT_GT(bar->GetScrollRange(), 30);
+    for (int position : {0, 7, 23}) {
+        SCOPED_TRACE(position);
+        fixture.edit->SetScrollPos(SIZE{0, position});
+        const RECT edit = fixture.edit->GetRect();
+        PixelSurface surface(edit.right, edit.bottom);
+        EXPECT_TRUE(fixture.edit->Paint(surface.dc(), surface.bounds(), nullptr));
+        const RECT area = {edit.left + 10, edit.top + 12, edit.right - 10 - bar->GetFixedWidth(), edit.bottom - 12};
+        EXPECT_GT(surface.CountDifferent(area, kField), 20) << "no text shows";
+        EXPECT_TRUE(surface.AllEqual(RECT{area.left, edit.top, area.right, area.top}, kField))
+            << "text in the top padding";
+        EXPECT_TRUE(surface.AllEqual(RECT{area.left, area.bottom, area.right, edit.bottom}, kField))
+            << "text in the bottom padding";
+    }
+}
