@@ -260,6 +260,9 @@ CControlUI* CMessageBoxExWnd::BuildNotice() const {
     notice->SetTextPadding(10, 10, 0, 10);
     notice->SetAttribute(L"align", L"center");
     notice->SetAttribute(L"vscrollbar", L"true");
+    // The box has no scroll-bar pictures: a plain thumb shows that the text goes on below.
+    notice->SetAttribute(L"vscrollbarstyle", L"width=\"6\" showbutton1=\"false\" showbutton2=\"false\" "
+                                             L"thumbcolor=\"#FF6E6C8A\"");
     notice->SetAttribute(L"multiline", L"true");
     notice->SetAttribute(L"autohscroll", L"false");
     // The notice is for reading: typed characters would otherwise change the text on show.
