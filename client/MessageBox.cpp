@@ -246,10 +246,16 @@ bool CMessageBoxExWnd::MessageFitsLabel() {
     const LONG width = m_look.contentSize.cx > 0 ? m_look.contentSize.cx : client.right - 2 * kBodyInset;
     const LONG height =
         m_look.contentSize.cy > 0 ? m_look.contentSize.cy : client.bottom - kTitleRowHeight - m_look.buttonRowHeight;
-    RECT measured = {0, 0, width - padding.left - padding.right, 0};
-    CRenderer::DrawText(m_manager.GetDeviceContext(), &m_manager, measured, m_text.GetData(), 0, -1,
+    const HDC dc = m_manager.GetDeviceContext();
+    RECT line = {0, 0, 0, 0};
+    CRenderer::DrawText(dc, &m_manager, line, L"测", 0, -1, DT_CALCRECT | DT_SINGLELINE);
+    const LONG lineHeight = line.bottom - line.top;
+    // The label draws through GDI+, whose lines wrap a little earlier and stand a little further apart than these
+    // GDI measures: half a line of room across and a whole line down keep its last line from being cut.
+    RECT measured = {0, 0, width - padding.left - padding.right - lineHeight / 2, 0};
+    CRenderer::DrawText(dc, &m_manager, measured, m_text.GetData(), 0, -1,
                         DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL);
-    return measured.bottom <= height - padding.top - padding.bottom;
+    return measured.bottom + lineHeight <= height - padding.top - padding.bottom;
 }
 
 CControlUI* CMessageBoxExWnd::BuildNotice() const {
