@@ -15,6 +15,11 @@ namespace {
 // A refresh refetches the list only when the last fetch of this window began longer ago than this.
 constexpr DWORD kRefetchIntervalMs = 30000;
 
+// The columns match the heads of LineInfoShowWnd.xml; the mode column leaves room for the refresh button there.
+constexpr int kModeColumnWidth = 80;
+// Between a row's name and its ping column.
+constexpr int kNameGap = 10;
+
 constexpr wchar_t kModeOneText[] = L"模式一";
 constexpr wchar_t kModeTwoText[] = L"模式二";
 
@@ -121,12 +126,16 @@ CControlUI* CLineInfoShowWnd::AddRow(const LineItem& line, const std::wstring& m
 
     CLabelUI* name = AddRowLabel(*row, 160, line.name);
     name->SetPadding(RECT{50, 0, 0, 0});
+    // A long name ends in "..." a little before the ping column; the whole name shows as the tip.
+    name->SetTextPadding(RECT{0, 0, kNameGap, 0});
+    name->SetAttribute(L"endellipsis", L"true");
+    name->SetToolTip(line.name.c_str());
 
     CLabelUI* ping = AddRowLabel(*row, 130, std::to_wstring(line.ping) + L"ms");
     ping->SetBkImage(L"file='bk/line_dely_bk.png' dest='0,15,20,35'");
     ping->SetTextPadding(RECT{20, 0, 0, 0});
 
-    (void)AddRowLabel(*row, 100, modeText);
+    (void)AddRowLabel(*row, kModeColumnWidth, modeText);
 
     auto* selector = new COptionUI;
     row->Add(selector);

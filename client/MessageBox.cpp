@@ -5,6 +5,7 @@
 #include "uilib/core/UIButton.h"
 #include "uilib/core/UILabel.h"
 #include "uilib/core/UILinearLayout.h"
+#include "uilib/core/UIRender.h"
 
 #include <cwchar>
 
@@ -18,6 +19,18 @@ constexpr DWORD kTextColor = 0xFFA7A5C5;
 // GDI+ ClearType grid fit.
 constexpr int kClearTypeHint = 5;
 constexpr wchar_t kNoticeMark[] = L"公告";
+// What a box says when its caller had nothing to say (a service refusal without a message): never an empty box.
+constexpr wchar_t kFallbackText[] = L"接口访问失败";
+// The title row's height; the body takes what it and the button row leave.
+constexpr int kTitleRowHeight = 40;
+// The body row's inset on the left and the right.
+constexpr int kBodyInset = 15;
+
+// The text to show: the fallback when text has nothing visible in it.
+CWideString ShownText(const std::wstring& text) {
+    const bool blank = text.find_first_not_of(L" \t\r\n\u3000") == std::wstring::npos;
+    return CWideString(blank ? kFallbackText : text.c_str());
+}
 
 const MessageBoxLook kClientLook = {
     0,
@@ -74,8 +87,8 @@ const MessageBoxLook& ClientMessageBoxLook() {
 CMessageBoxExWnd::CMessageBoxExWnd(const std::wstring& title, const std::wstring& text, bool showIcon, int buttons,
                                    const std::wstring& okText, const std::wstring& cancelText,
                                    const MessageBoxLook& look)
-    : m_title(title.c_str()), m_text(text.c_str()), m_showIcon(showIcon), m_buttons(buttons), m_okText(okText.c_str()),
-      m_cancelText(cancelText.c_str()), m_look(look) {}
+    : m_title(title.c_str()), m_text(ShownText(text)), m_showIcon(showIcon), m_buttons(buttons),
+      m_okText(okText.c_str()), m_cancelText(cancelText.c_str()), m_look(look) {}
 
 CMessageBoxExWnd::~CMessageBoxExWnd() {
     // The controls and the manager must still exist while the window's last messages arrive.
@@ -184,7 +197,7 @@ CControlUI* CMessageBoxExWnd::BuildControls() {
 
 void CMessageBoxExWnd::BuildTitleRow(CContainerUI& root) {
     CHorizontalLayoutUI* row = AddTo(root, new CHorizontalLayoutUI);
-    row->SetFixedHeight(40);
+    row->SetFixedHeight(kTitleRowHeight);
     row->SetBkColor(0xFF0F0E10);
 
     CLabelUI* title = AddTo(*row, new CLabelUI);
@@ -204,7 +217,7 @@ void CMessageBoxExWnd::BuildTitleRow(CContainerUI& root) {
 
 void CMessageBoxExWnd::BuildBodyRow(CContainerUI& root) {
     CHorizontalLayoutUI* row = AddTo(root, new CHorizontalLayoutUI);
-    row->SetInset(RECT{15, 0, 15, 0});
+    row->SetInset(RECT{kBodyInset, 0, kBodyInset, 0});
 
     // The column is built for an icon but its cells stay hidden: shown, it is a one-pixel gap.
     CVerticalLayoutUI* icon = AddTo(*row, new CVerticalLayoutUI);
@@ -219,9 +232,30 @@ void CMessageBoxExWnd::BuildBodyRow(CContainerUI& root) {
     AddTo(*icon, new CControlUI)->SetVisible(false);
 
     const bool notice = m_look.noticeForm && std::wcsstr(m_title.GetData(), kNoticeMark) != nullptr;
-    CControlUI* content = notice ? BuildNotice() : BuildMessage();
+    // A message too long for the label would be cut off (or, very long, not drawn at all): it gets the notice's
+    // scrolling text, so that all of it can be read inside the box.
+    CControlUI* content = notice || !MessageFitsLabel() ? BuildNotice() : BuildMessage();
     content->SetName(CWideString(L"content_lab"));
     (void)row->Add(content);
+}
+
+bool CMessageBoxExWnd::MessageFitsLabel() {
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    const RECT& padding = m_look.contentTextPadding;
+    const LONG width = m_look.contentSize.cx > 0 ? m_look.contentSize.cx : client.right - 2 * kBodyInset;
+    const LONG height =
+        m_look.contentSize.cy > 0 ? m_look.contentSize.cy : client.bottom - kTitleRowHeight - m_look.buttonRowHeight;
+    const HDC dc = m_manager.GetDeviceContext();
+    RECT line = {0, 0, 0, 0};
+    CRenderer::DrawText(dc, &m_manager, line, L"测", 0, -1, DT_CALCRECT | DT_SINGLELINE);
+    const LONG lineHeight = line.bottom - line.top;
+    // The label draws through GDI+, whose lines wrap a little earlier and stand a little further apart than these
+    // GDI measures: half a line of room across and a whole line down keep its last line from being cut.
+    RECT measured = {0, 0, width - padding.left - padding.right - lineHeight / 2, 0};
+    CRenderer::DrawText(dc, &m_manager, measured, m_text.GetData(), 0, -1,
+                        DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL);
+    return measured.bottom + lineHeight <= height - padding.top - padding.bottom;
 }
 
 CControlUI* CMessageBoxExWnd::BuildNotice() const {
@@ -232,6 +266,9 @@ CControlUI* CMessageBoxExWnd::BuildNotice() const {
     notice->SetTextPadding(10, 10, 0, 10);
     notice->SetAttribute(L"align", L"center");
     notice->SetAttribute(L"vscrollbar", L"true");
+    // The box has no scroll-bar pictures: a plain thumb shows that the text goes on below.
+    notice->SetAttribute(L"vscrollbarstyle", L"width=\"6\" showbutton1=\"false\" showbutton2=\"false\" "
+                                             L"thumbcolor=\"#FF6E6C8A\"");
     notice->SetAttribute(L"multiline", L"true");
     notice->SetAttribute(L"autohscroll", L"false");
     // The notice is for reading: typed characters would otherwise change the text on show.

@@ -2,7 +2,7 @@
 // The program's own modal message box: one small layered window whose control tree is built in code (so it works
 // before any layout of the skin has been read), shown by one call that tells how the box was closed: 0 closed
 // (close button, Esc, system close), 1 the first button, 2 the second. A title that contains "公告" turns the
-// body into a scrolling rich edit for the service's notice.
+// body into a scrolling rich edit for the service's notice, and so does a message too long for the body.
 
 #include "uilib/core/UIInterfaces.h"
 #include "uilib/core/WideString.h"
@@ -61,7 +61,8 @@ const MessageBoxLook& ClientMessageBoxLook();
 // The message box window; one object per box, on the stack of the call that shows it.
 class CMessageBoxExWnd : public SkinUI::CWindowWnd, public SkinUI::INotifyUI {
 public:
-    // Only stores the values; the controls are built when the window is created.
+    // Only stores the values (a text with nothing visible in it becomes "接口访问失败"); the controls are built when
+    // the window is created.
     CMessageBoxExWnd(const std::wstring& title, const std::wstring& text, bool showIcon, int buttons,
                      const std::wstring& okText, const std::wstring& cancelText,
                      const MessageBoxLook& look = ClientMessageBoxLook());
@@ -85,6 +86,8 @@ private:
     void BuildTitleRow(SkinUI::CContainerUI& root);
     void BuildBodyRow(SkinUI::CContainerUI& root);
     void BuildButtonRow(SkinUI::CContainerUI& root);
+    // Whether the message, wrapped, fits the label's area in the default font.
+    bool MessageFitsLabel();
     SkinUI::CControlUI* BuildNotice() const;
     SkinUI::CControlUI* BuildMessage() const;
     void SetVisible(const wchar_t* name, bool visible);

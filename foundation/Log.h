@@ -10,10 +10,10 @@ void ProgramLog(const wchar_t* sourceFile, int line, const wchar_t* format, ...)
 // Writes text as it is, with no formatting.
 void ProgramLogRaw(const wchar_t* sourceFile, int line, const wchar_t* text) noexcept;
 
-// The build strips the source folder from __FILE__, so entries name files relative to the project folder.
+// Entries name the source file as ".\NetManager.cpp": its own name, whatever folder it lies in or the build runs in.
 #define VLOG_WIDEN2(text) L##text
 #define VLOG_WIDEN(text) VLOG_WIDEN2(text)
-#define VLOG_SOURCE_FILE VLOG_WIDEN(__FILE__)
+#define VLOG_SOURCE_FILE L".\\" VLOG_WIDEN(__FILE_NAME__)
 
 #define VLOG(...) ProgramLog(VLOG_SOURCE_FILE, __LINE__, __VA_ARGS__)
 #define VLOG_RAW(text) ProgramLogRaw(VLOG_SOURCE_FILE, __LINE__, text)

@@ -25,7 +25,7 @@ const wchar_t kLayout[] = LR"(<Window size="520,400" caption="0,0,0,30">
       <Button name="update_btn" width="60" />
       <Button name="close_btn" width="30" />
     </HorizontalLayout>
-    <TileLayout name="line_list_tile" />
+    <TileLayout name="line_list_tile" itemsize="480,50" columns="1" />
     <VerticalLayout name="init_loading_ver" height="30" />
   </VerticalLayout>
 </Window>)";
@@ -200,4 +200,75 @@ TEST(LineInfoShowWnd, system_close_ends_the_window_with_zero) {
     LineWindow window(5);
     window.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(RunModalWithin(window), 0);
+}
+
+namespace {
+
+// The window's controls painted afresh into a top-down 32-bit picture of its client area, as 0x00RRGGBB.
+struct PaintedWindow {
+    explicit PaintedWindow(CWindowManagerUI& manager) {
+        RECT client = {};
+        ::GetClientRect(manager.GetWindowHandle(), &client);
+        width = client.right;
+        const int height = client.bottom;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        const HDC dc = ::CreateCompatibleDC(nullptr);
+        const HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ old = ::SelectObject(dc, bitmap);
+        manager.GetRoot()->Paint(dc, client, nullptr);
+        ::GdiFlush();
+        const auto* first = static_cast<const DWORD*>(bits);
+        pixels.assign(first, first + static_cast<size_t>(width) * height);
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
+    // Pixels of area brighter than the light grey of anti-aliased white text's core.
+    int Bright(const RECT& area) const {
+        int count = 0;
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            for (LONG x = area.left; x < area.right; ++x) {
+                const DWORD pixel = pixels[static_cast<size_t>(y) * width + x];
+                count += ((pixel >> 16) & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) > 0xC0 && (pixel & 0xFF) > 0xC0;
+            }
+        }
+        return count;
+    }
+    int width = 0;
+    std::vector<DWORD> pixels;
+};
+
+} // namespace
+
+TEST(LineInfoShowWnd, a_long_line_name_ends_in_an_ellipsis_before_the_ping_column) {
+    DialogServiceBed bed;
+    std::wstring longName;
+    while (longName.size() < 280)
+        longName += L"超长线路名称";
+    longName.resize(280);
+    bed.data().SetLineList({Line(5, 1, 12, longName.c_str()), Line(6, 1, 20, L"甲线")});
+    LineWindow window(5);
+    ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() == 2; }));
+    RECT client = {};
+    ::GetClientRect(window.GetWindowHandle(), &client);
+    window.GetManager().GetRoot()->SetRect(client);
+    const PaintedWindow painted(window.GetManager());
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const RECT name = window.Row(index).GetItemAt(0)->GetRect();
+        const RECT ping = window.Row(index).GetItemAt(1)->GetRect();
+        ASSERT_LE(name.right, ping.left);
+        ASSERT_GT(name.right - name.left, 40);
+        // The name is drawn, and stops short of the ping column with a gap.
+        EXPECT_GT(painted.Bright(RECT{name.left, name.top, name.right - 8, name.bottom}), 20);
+        EXPECT_EQ(0, painted.Bright(RECT{name.right - 8, name.top, ping.left + 20, name.bottom}));
+    }
+    // The row keeps the whole name: it shows as the name's tip.
+    EXPECT_TRUE(window.Row(0).GetItemAt(0)->GetToolTip() == longName.c_str());
 }

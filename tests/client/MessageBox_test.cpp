@@ -218,6 +218,8 @@ TEST_F(MessageBoxTest, notice_titles_get_a_scrolling_rich_edit_that_cannot_be_ed
     for (int line = 0; line < 60; ++line)
         notice += L"第" + std::to_wstring(line) + L"行：服务器维护通知\r\n";
     for (const Row& row : rows) {
+        // Other titles get the label for a message that fits it (a longer one scrolls too, tested below).
+        const std::wstring text = row.type == std::wstring(L"RichEdit") ? notice : L"服务器维护通知";
         SCOPED_TRACE(testing::Message() << static_cast<int>(std::wstring(row.title).size()));
         std::wstring type;
         int range = -1, before = -1, after = -1;
@@ -250,7 +252,7 @@ TEST_F(MessageBoxTest, notice_titles_get_a_scrolling_rich_edit_that_cannot_be_ed
             ClickControl(box, L"ok_btn");
             return true;
         });
-        const int result = Show(row.title, notice, 2);
+        const int result = Show(row.title, text, 2);
         EXPECT_EQ(row.type, type);
         if (type != L"RichEdit")
             continue;
@@ -446,3 +448,75 @@ TEST_F(MessageBoxTest, another_look_changes_the_look_but_not_the_answers) {
 }
 
 } // namespace
+
+// Whatever the caller passes, the box shows something, and all of it can be read inside the message area: an empty
+// message gets the fallback text, one too long for the label gets the scrolling text that holds all of it.
+TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
+    std::wstring thousand, tenThousand;
+    while (thousand.size() < 1000)
+        thousand += L"账号或密码错误，请重新输入。";
+    thousand.resize(1000);
+    while (tenThousand.size() < 10000)
+        tenThousand += L"Error: upstream refused the request 服务暂时不可用 ";
+    tenThousand.resize(10000);
+    const struct {
+        const char* name;
+        std::wstring text;
+        const wchar_t* type;
+        std::wstring shown;
+    } cases[] = {
+        {"empty", L"", L"Label", L"接口访问失败"},
+        {"blanks only", L" \r\n\t\u3000", L"Label", L"接口访问失败"},
+        {"short", L"账号或密码错误", L"Label", L"账号或密码错误"},
+        {"1,000 characters", thousand, L"RichEdit", thousand},
+        {"10,000 characters", tenThousand, L"RichEdit", tenThousand},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::wstring type, shown;
+        int range = 0, ink = 0, strayInk = 0;
+        BoxDriver driver([&](CMessageBoxExWnd& box) {
+            if (box.GetManager().GetOffscreenBitmap() == nullptr)
+                return false;
+            CControlUI& content = Control(box, L"content_lab");
+            type = content.GetTypeName();
+            shown = content.GetText().GetData();
+            if (auto* edit = dynamic_cast<CRichEditUI*>(&content)) {
+                // The bar comes with the layout after the first frame.
+                CScrollBarUI* bar = edit->GetVerticalScrollBar();
+                range = bar != nullptr && bar->IsVisible() ? bar->GetScrollRange() : 0;
+                if (range <= 0)
+                    return false;
+            }
+            const RECT area = content.GetRect();
+            const RECT body = content.GetParent()->GetRect();
+            int width = 0;
+            const std::vector<DWORD> pixels = FramePixels(box.GetManager(), width);
+            ink = strayInk = 0;
+            for (int y = body.top; y < body.bottom; ++y) {
+                for (int x = body.left; x < body.right; ++x) {
+                    // The text colour's green (0xA5) stands far above the background's (0x27).
+                    if (((pixels[static_cast<size_t>(y) * width + x] >> 8) & 0xFF) < 0x70)
+                        continue;
+                    ++(::PtInRect(&area, POINT{x, y}) ? ink : strayInk);
+                }
+            }
+            if (ink == 0)
+                return false;
+            ClickControl(box, L"ok_btn");
+            return true;
+        });
+        ASSERT_EQ(1, Show(L"Korvessa", row.text, 1));
+        EXPECT_EQ(row.type, type);
+        EXPECT_TRUE(shown == row.shown) << "the box does not hold the whole message";
+        EXPECT_GT(ink, 50) << "an empty box";
+        EXPECT_EQ(0, strayInk) << "text outside the message area";
+        if (type == L"RichEdit") {
+            // Wrapped at the message's width, the text is taller than its area by at least a line or two.
+            EXPECT_GT(range, 20) << "the end of the message cannot be scrolled into view";
+            // Lines of the message's width hold dozens of characters: well under a pixel of height per character
+            // (a text wrapped before the layout, one character a line, would be fourteen).
+            EXPECT_LT(range, static_cast<int>(row.text.size())) << "a range left from before the layout";
+        }
+    }
+}

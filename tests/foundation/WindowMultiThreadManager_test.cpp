@@ -167,8 +167,8 @@ TEST(thread_registry, an_exception_ends_only_the_worker_and_is_logged) {
     const std::string log = ReadFileBytes(folder.File(L"worker.log"));
     const std::wstring text(reinterpret_cast<const wchar_t*>(log.data()), log.size() / 2);
     EXPECT_NE(text.find(L"ended by an exception"), std::wstring::npos);
-    EXPECT_NE(text.find(L"][foundation/WindowMultiThreadManager.cpp "), std::wstring::npos)
-        << "the entry names the source file relative to the project folder";
+    EXPECT_NE(text.find(L"][.\\WindowMultiThreadManager.cpp "), std::wstring::npos)
+        << "the entry names the library's source file by its own name";
 }
 
 struct SelfStopper {

@@ -2,6 +2,8 @@
 #include "foundation/WriteLogFile.h"
 #include "tests/foundation/AllocationPark.h"
 
+#include "foundation/Log.h"
+
 #include "foundation/MutexLock.h"
 #include "foundation/UniqueHandle.h"
 #include "TestSupport.h"
@@ -79,6 +81,20 @@ TEST(log_file, first_entry_creates_the_file_with_bom_and_exact_line) {
               6);
     EXPECT_GE(Seconds(stamped), Seconds(before) - 1);
     EXPECT_LE(Seconds(stamped), Seconds(after));
+}
+
+TEST(log_file, the_log_macros_name_the_source_file_by_its_own_name) {
+    ScratchFolder folder;
+    TestProgramLog().SetLogFile(folder.File(L"log2.log"), 1024);
+    const int formattedLine = __LINE__ + 1;
+    VLOG(L"formatted %d", 1);
+    const int rawLine = __LINE__ + 1;
+    VLOG_RAW(L"raw");
+
+    const std::vector<std::wstring> lines = Lines(ReadLogText(folder.File(L"log2.log")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(MessageOf(lines[0], L".\\WriteLogFile_test.cpp", formattedLine), L"formatted 1");
+    EXPECT_EQ(MessageOf(lines[1], L".\\WriteLogFile_test.cpp", rawLine), L"raw");
 }
 
 TEST(log_file, entries_without_source_follow_the_time_stamp_directly) {

@@ -466,3 +466,81 @@ TEST(RichEdit, paints_its_children_over_the_text_and_stops_at_the_stop_control) 
     EXPECT_FALSE(fixture.edit->Paint(stopped.dc(), stopped.bounds(), badge));
     EXPECT_NE(0xFF0000FFu, stopped.At(135, 25));
 }
+
+// The input fields of the client's windows: light text over the dark picture of the field. Whatever the state, the
+// field keeps its own background (the text services must not paint theirs over it) and what it shows stands out.
+TEST(RichEdit, light_text_reads_on_a_dark_field_in_every_state) {
+    constexpr DWORD kField = 0xFF1E1C26;
+    const struct {
+        const char* state;
+        bool password;
+        bool focused;
+        const wchar_t* typed;
+    } cases[] = {
+        {"empty with its prompt", false, false, L""},
+        {"focused with its prompt", false, true, L""},
+        {"typed", false, true, L"demo"},
+        {"typed, focus gone", false, false, L"demo"},
+        {"password dots", true, true, L"demo123"},
+    };
+    for (const auto& row : cases) {
+        EditFixture fixture({{L"bkcolor", L"#FF1E1C26"},
+                             {L"textcolor", L"#FFFFFFFF"},
+                             {L"tipcolor", L"#FF6E6C8A"},
+                             {L"tipvalue", L"WWWW"},
+                             {L"textpadding", L"12,11,12,8"},
+                             {L"multiline", L"false"},
+                             {L"password", row.password ? L"true" : L"false"}});
+        fixture.edit->SetFocus();
+        fixture.Type(row.typed);
+        if (!row.focused)
+            fixture.tree.manager.SetFocusedControl(nullptr, false);
+        PixelSurface surface(kEditRect.right, kEditRect.bottom);
+        EXPECT_TRUE(fixture.edit->Paint(surface.dc(), surface.bounds(), nullptr));
+        const int area = kEditRect.right * kEditRect.bottom;
+        const int marked = surface.CountDifferent(kEditRect, kField);
+        EXPECT_LT(marked, area / 4) << row.state << ": the field's own colour must stay behind the text";
+        EXPECT_GT(marked, 20) << row.state << ": nothing readable is drawn";
+        // Bright pixels: the light text (or the prompt's lighter grey) over the dark field.
+        int bright = 0;
+        for (int y = 0; y < surface.height(); ++y) {
+            for (int x = 0; x < surface.width(); ++x) {
+                const DWORD pixel = surface.At(x, y);
+                bright += ((pixel >> 16) & 0xFF) > 0x60 && ((pixel >> 8) & 0xFF) > 0x60 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(bright, 10) << row.state;
+    }
+}
+
+// Scrolled so that a line is cut at the top and the bottom, the text stays inside its area: the text padding keeps
+// the control's background.
+TEST(RichEdit, scrolled_text_stays_out_of_the_text_padding) {
+    constexpr DWORD kField = 0xFF1E1C26;
+    EditFixture fixture({{L"bkcolor", L"#FF1E1C26"},
+                         {L"textcolor", L"#FFFFFFFF"},
+                         {L"textpadding", L"10,12,10,12"},
+                         {L"multiline", L"true"},
+                         {L"vscrollbar", L"true"}});
+    std::wstring text;
+    for (int line = 0; line < 30; ++line)
+        text += L"WWWW WWWW\r\n";
+    fixture.edit->SetText(CWideString(text.c_str()));
+    fixture.tree.LayOut();
+    CScrollBarUI* bar = fixture.edit->GetVerticalScrollBar();
+    ASSERT_NE(nullptr, bar);
+    ASSERT_GT(bar->GetScrollRange(), 30);
+    for (int position : {0, 7, 23}) {
+        SCOPED_TRACE(position);
+        fixture.edit->SetScrollPos(SIZE{0, position});
+        const RECT edit = fixture.edit->GetRect();
+        PixelSurface surface(edit.right, edit.bottom);
+        EXPECT_TRUE(fixture.edit->Paint(surface.dc(), surface.bounds(), nullptr));
+        const RECT area = {edit.left + 10, edit.top + 12, edit.right - 10 - bar->GetFixedWidth(), edit.bottom - 12};
+        EXPECT_GT(surface.CountDifferent(area, kField), 20) << "no text shows";
+        EXPECT_TRUE(surface.AllEqual(RECT{area.left, edit.top, area.right, area.top}, kField))
+            << "text in the top padding";
+        EXPECT_TRUE(surface.AllEqual(RECT{area.left, area.bottom, area.right, edit.bottom}, kField))
+            << "text in the bottom padding";
+    }
+}

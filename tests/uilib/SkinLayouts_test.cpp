@@ -5,6 +5,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/ZipReader.h"
 #include "uilib/core/DialogBuilder.h"
+#include "uilib/core/UIContainer.h"
 #include "uilib/core/WindowManager.h"
 #include "uilib/core/XmlDocument.h"
 
@@ -499,4 +500,56 @@ TEST(SkinLayouts, every_picture_and_font_a_window_names_is_in_its_skin) {
         return element.tag == L"Font" && element.Attribute(L"id") == L"2" && element.Attribute(L"shared") == L"true";
     });
     EXPECT_NE(main.elements.end(), shared2);
+}
+
+namespace {
+
+// Controls of the tree below control that stick out of their laid-out parent's area inside its inset, as
+// "name (type)" texts.
+void CollectOverhangs(SkinUI::CControlUI* control, std::vector<std::string>& overhangs) {
+    auto* container = static_cast<SkinUI::IContainerUI*>(control->AsInterface(L"IContainer"));
+    if (container == nullptr)
+        return;
+    RECT outer = control->GetRect();
+    if (auto* layout = dynamic_cast<SkinUI::CContainerUI*>(control)) {
+        const RECT inset = layout->GetInset();
+        outer = RECT{outer.left + inset.left, outer.top + inset.top, outer.right - inset.right,
+                     outer.bottom - inset.bottom};
+    }
+    for (int i = 0; i < container->GetCount(); ++i) {
+        SkinUI::CControlUI* child = container->GetItemAt(i);
+        if (!child->IsVisible() || child->IsFloat())
+            continue;
+        const RECT inner = child->GetRect();
+        if (inner.left < outer.left || inner.top < outer.top || inner.right > outer.right ||
+            inner.bottom > outer.bottom)
+            overhangs.push_back(Narrow(child->GetName().GetData()) + " (" + Narrow(child->GetTypeName()) + ")");
+        CollectOverhangs(child, overhangs);
+    }
+}
+
+} // namespace
+
+// Laid out at its window's size, no control of a layout is pushed out of its parent (a clipped button or label).
+TEST(SkinLayouts, at_their_window_size_the_layouts_keep_every_control_inside_its_parent) {
+    for (const WindowLayout& window : WindowLayouts()) {
+        SCOPED_TRACE(Narrow(window.layout));
+        const auto entries = ReadArchive(*window.skin, window.skin->password);
+        const auto entry = entries.find(window.layout);
+        ASSERT_NE(entry, entries.end());
+        std::string text(entry->second.begin(), entry->second.end());
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            text.erase(0, 3);
+        TestWindow host;
+        SkinUI::CDialogBuilder builder;
+        SkinUI::CControlUI* root = builder.Build(Utf8ToWide(text).c_str(), nullptr, nullptr, &host.manager, nullptr);
+        ASSERT_NE(nullptr, root);
+        ASSERT_TRUE(host.manager.AttachRoot(root));
+        const SIZE size = host.manager.GetInitSize();
+        ASSERT_GT(size.cx, 0);
+        root->SetRect(RECT{0, 0, size.cx, size.cy});
+        std::vector<std::string> overhangs;
+        CollectOverhangs(root, overhangs);
+        EXPECT_EQ(std::vector<std::string>{}, overhangs);
+    }
 }

@@ -398,3 +398,72 @@ TEST(Combo, attributes_are_consumed_by_the_combo) {
     EXPECT_STREQ(L"Combo", combo.GetTypeName());
     EXPECT_EQ(&combo, combo.AsInterface(L"Combo"));
 }
+
+TEST(Combo, row_style_setters_write_the_shared_row_style_and_repaint_only_for_what_the_field_shows) {
+    ComboWindow box(2);
+    CComboUI& combo = *box.combo;
+    const ListItemStyle& style = *combo.GetItemStyle();
+    const CWideString image(L"file='row.png'");
+    const struct {
+        const char* setter;
+        std::function<void()> call;
+        std::function<bool()> stored;
+        bool repaints;
+    } cases[] = {
+        {"SetItemTextPadding",
+         [&] {
+             combo.SetItemTextPadding(RECT{1, 2, 3, 4});
+         },
+         [&] {
+             return SameRect(RECT{1, 2, 3, 4}, style.textPadding);
+         },
+         true},
+        {"SetItemTextColor", [&] { combo.SetItemTextColor(0x00123456); },
+         [&] { return style.textColor == 0x00123456u; }, true},
+        {"SetItemBkColor", [&] { combo.SetItemBkColor(0x11223344); },
+         [&] { return style.bkColor == 0x11223344u && combo.GetItemBkColor() == 0x11223344u; }, false},
+        {"SetItemBkImage", [&] { combo.SetItemBkImage(image); },
+         [&] { return style.bkImage.description == image.GetData(); }, false},
+        {"SetAlternateBk", [&] { combo.SetAlternateBk(true); }, [&] { return style.alternateBk; }, false},
+        {"SetSelectedItemTextColor", [&] { combo.SetSelectedItemTextColor(0xFF000001); },
+         [&] { return style.selectedTextColor == 0xFF000001u; }, false},
+        {"SetSelectedItemBkColor", [&] { combo.SetSelectedItemBkColor(0xFF000002); },
+         [&] { return style.selectedBkColor == 0xFF000002u; }, false},
+        {"SetSelectedItemImage", [&] { combo.SetSelectedItemImage(image); },
+         [&] { return style.selectedImage.description == image.GetData(); }, false},
+        {"SetHotItemTextColor", [&] { combo.SetHotItemTextColor(0xFF000003); },
+         [&] { return style.hotTextColor == 0xFF000003u; }, false},
+        {"SetHotItemBkColor", [&] { combo.SetHotItemBkColor(0xFF000004); },
+         [&] { return style.hotBkColor == 0xFF000004u; }, false},
+        {"SetHotItemImage", [&] { combo.SetHotItemImage(image); },
+         [&] { return style.hotImage.description == image.GetData(); }, false},
+        {"SetDisabledItemTextColor", [&] { combo.SetDisabledItemTextColor(0xFF000005); },
+         [&] { return style.disabledTextColor == 0xFF000005u; }, false},
+        {"SetDisabledItemBkColor", [&] { combo.SetDisabledItemBkColor(0xFF000006); },
+         [&] { return style.disabledBkColor == 0xFF000006u; }, false},
+        {"SetDisabledItemImage", [&] { combo.SetDisabledItemImage(image); },
+         [&] { return style.disabledImage.description == image.GetData(); }, false},
+        {"SetItemHLineSize", [&] { combo.SetItemHLineSize(2); }, [&] { return style.hLineSize == 2; }, false},
+        {"SetItemHLineColor", [&] { combo.SetItemHLineColor(0xFF000007); },
+         [&] { return style.hLineColor == 0xFF000007u; }, false},
+        {"SetItemVLineSize", [&] { combo.SetItemVLineSize(3); }, [&] { return style.vLineSize == 3; }, false},
+        {"SetItemVLineColor", [&] { combo.SetItemVLineColor(0xFF000008); },
+         [&] { return style.vLineColor == 0xFF000008u; }, false},
+        {"SetItemShowHtml changing", [&] { combo.SetItemShowHtml(true); }, [&] { return style.showHtml; }, true},
+        {"SetItemShowHtml unchanged", [&] { combo.SetItemShowHtml(true); }, [&] { return style.showHtml; }, false},
+    };
+    // Only a shown window keeps an update region.
+    const HWND window = box.tree.window.GetWindowHandle();
+    box.tree.window.ShowWindow(true, false);
+    for (const auto& row : cases) {
+        ::ValidateRect(window, nullptr);
+        row.call();
+        EXPECT_TRUE(row.stored()) << row.setter;
+        RECT update = {};
+        EXPECT_EQ(row.repaints, ::GetUpdateRect(window, &update, FALSE) != FALSE) << row.setter;
+    }
+    // The rows draw with the style the setters wrote.
+    auto* row = static_cast<IListItemUI*>(box.RowAt(0)->AsInterface(L"IListItem"));
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(&style, row->GetOwner()->GetItemStyle());
+}

@@ -211,3 +211,39 @@ TEST(ListHBoxElement, children_take_the_columns_and_extra_ones_stay_put) {
     EXPECT_TRUE(SameRect(RECT{1, 2, 3, 4}, children[3]->GetRect()));
     EXPECT_EQ(20, children[0]->GetRect().bottom - children[0]->GetRect().top);
 }
+
+// A horizontal-box row lays its children over the whole row, or one per column, each less its own padding; a float
+// child takes no column and the vertical line comes off every column but the last.
+TEST(ListHBoxElement, children_sit_in_the_row_or_their_column_less_their_padding) {
+    for (bool columns : {false, true}) {
+        SCOPED_TRACE(columns ? "columns" : "no columns");
+        auto* row = new CListHBoxElementUI;
+        CControlUI* children[4] = {new CControlUI, new CControlUI, new CControlUI, new CControlUI};
+        children[0]->SetPadding(RECT{1, 2, 3, 4});
+        children[1]->SetFloat(true);
+        children[2]->SetPadding(RECT{5, 0, 6, 1});
+        for (CControlUI* child : children)
+            EXPECT_TRUE(row->Add(child));
+        Rows rows({row});
+        if (columns) {
+            for (int width : {50, 60, 70}) {
+                auto* item = new CListHeaderItemUI;
+                item->SetFixedWidth(width);
+                EXPECT_TRUE(rows.list->Add(item));
+            }
+            rows.list->SetAttribute(L"itemvlinesize", L"2");
+        }
+        rows.tree.LayOut();
+        const RECT r = row->GetRect();
+        ASSERT_EQ(20, r.bottom - r.top);
+        if (!columns) {
+            EXPECT_TRUE(SameRect(RECT{r.left + 1, r.top + 2, r.right - 3, r.bottom - 4}, children[0]->GetRect()));
+            EXPECT_TRUE(SameRect(RECT{r.left + 5, r.top, r.right - 6, r.bottom - 1}, children[2]->GetRect()));
+            EXPECT_TRUE(SameRect(r, children[3]->GetRect()));
+            continue;
+        }
+        EXPECT_TRUE(SameRect(RECT{1, r.top + 2, 50 - 3 - 2, r.bottom - 4}, children[0]->GetRect()));
+        EXPECT_TRUE(SameRect(RECT{50 + 5, r.top, 110 - 6 - 2, r.bottom - 1}, children[2]->GetRect()));
+        EXPECT_TRUE(SameRect(RECT{110, r.top, 180, r.bottom}, children[3]->GetRect()));
+    }
+}

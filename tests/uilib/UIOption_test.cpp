@@ -1,10 +1,12 @@
 #include "uilib/core/UIOption.h"
 
 #include "tests/uilib/ControlFixture.h"
+#include "uilib/core/DialogBuilder.h"
 #include "uilib/core/WindowManager.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace SkinUI;
@@ -199,4 +201,51 @@ TEST(Option, a_selected_option_paints_its_selected_text_colour) {
     EXPECT_GT(CountRgb(surface, 0x00FF00), 0);
     EXPECT_EQ(0, CountRgb(surface, 0xFF0000));
     EXPECT_EQ(0xFFFFFFu, Rgb(surface.At(1, 1)));
+}
+
+TEST(Option, of_two_options_a_layout_selects_in_one_group_the_later_stays_selected) {
+    const struct {
+        const wchar_t* options;
+        const wchar_t* selected;
+    } cases[] = {
+        {L"<Option name=\"a\" group=\"g\" selected=\"true\"/><Option name=\"b\" group=\"g\" selected=\"true\"/>"
+         L"<Option name=\"c\" group=\"g\"/>",
+         L"b"},
+        // The order of the attributes does not matter.
+        {L"<Option name=\"a\" selected=\"true\" group=\"g\"/><Option name=\"b\" group=\"g\"/>"
+         L"<Option name=\"c\" selected=\"true\" group=\"g\"/>",
+         L"c"},
+        // Nested deeper than the first, the later option still wins.
+        {L"<Option name=\"a\" group=\"g\" selected=\"true\"/><HorizontalLayout><Option name=\"b\" group=\"g\"/>"
+         L"<Option name=\"c\" group=\"g\" selected=\"true\"/></HorizontalLayout>",
+         L"c"},
+        // Other groups and options without a group are left alone.
+        {L"<Option name=\"a\" group=\"g\" selected=\"true\"/><Option name=\"b\" group=\"h\" selected=\"true\"/>"
+         L"<Option name=\"c\" selected=\"true\"/>",
+         L"abc"},
+    };
+    for (const auto& row : cases) {
+        TestWindow window;
+        const std::wstring layout =
+            std::wstring(L"<Window><HorizontalLayout>") + row.options + L"</HorizontalLayout></Window>";
+        CDialogBuilder builder;
+        CControlUI* root = builder.Build(layout.c_str(), nullptr, nullptr, &window.manager, nullptr);
+        ASSERT_NE(nullptr, root);
+        ASSERT_TRUE(window.manager.AttachRoot(root));
+        std::wstring selected;
+        for (const wchar_t* name : {L"a", L"b", L"c"}) {
+            auto* option = static_cast<COptionUI*>(window.manager.FindControlByName(name));
+            ASSERT_NE(nullptr, option);
+            if (option->IsSelected())
+                selected += name;
+        }
+        EXPECT_EQ(std::wstring(row.selected), selected) << layout;
+        // The group works on from there: selecting "a" deselects its members.
+        static_cast<COptionUI*>(window.manager.FindControlByName(L"a"))->SetSelected(true);
+        for (const wchar_t* name : {L"b", L"c"}) {
+            auto* option = static_cast<COptionUI*>(window.manager.FindControlByName(name));
+            const bool wasSelected = std::wstring(row.selected).find(name) != std::wstring::npos;
+            EXPECT_EQ(wasSelected && !(option->GetGroup() == L"g"), option->IsSelected()) << layout << name;
+        }
+    }
 }

@@ -210,12 +210,14 @@ TEST(TreeView, collapsing_hides_the_subtree_and_expanding_leaves_collapsed_child
     tree.Click(b->GetFolderButton());
     EXPECT_EQ(L"a b d c z", tree.Rows());
 
-    // Hiding and showing everything from the top keeps the collapsed subtrees as the folder buttons say.
+    // From the top every row is visited: hiding hides them all, and showing shows them all, also the rows below
+    // the collapsed b.
     b->GetFolderButton()->SetSelected(true, true);
+    EXPECT_EQ(L"a b (d) c z", tree.Rows());
     tree.view->ShowSubtree(false, nullptr);
     EXPECT_EQ(L"(a) (b) (d) (c) (z)", tree.Rows());
     tree.view->ShowSubtree(true, nullptr);
-    EXPECT_EQ(L"a b (d) c z", tree.Rows());
+    EXPECT_EQ(L"a b d c z", tree.Rows());
 }
 
 TEST(TreeView, a_double_click_toggles_the_folder_button_and_reports_itemdbclick_and_one_selectchanged) {

@@ -113,6 +113,9 @@ bool CTxtWinHost::Init(CRichEditUI* control, const CREATESTRUCTW* create) {
         FAILED(InitDefaultParaFormat(control, &m_paraFormat)))
         return false;
     m_richText = control->IsRichText();
+    // The text services read the back style when they are created, and some (Wine's) never read it again on
+    // TXTBIT_BACKSTYLECHANGE: asked later, an opaque white box stays under the control's own background.
+    m_transparent = control->IsTransparent();
     m_maxLength = control->GetMaxChar();
     if (create != nullptr) {
         m_style = static_cast<DWORD>(create->style);
@@ -553,7 +556,10 @@ void CTxtWinHost::SetClientRect(const RECT& rect) {
     m_clientRect = rect;
     m_extent.cx = PixelsToHimetric(rect.right - rect.left, LogPixels(LOGPIXELSX));
     m_extent.cy = PixelsToHimetric(rect.bottom - rect.top, LogPixels(LOGPIXELSY));
-    ChangePropertyBits(TXTBIT_VIEWINSETCHANGE, TXTBIT_VIEWINSETCHANGE);
+    // The client rectangle changes too: without being told, the text services (Wine's) keep wrapping and reporting
+    // their scroll range for the old size, so a text set before the first layout would not scroll to its end.
+    constexpr DWORD kChanged = TXTBIT_VIEWINSETCHANGE | TXTBIT_CLIENTRECTCHANGE;
+    ChangePropertyBits(kChanged, kChanged);
 }
 
 HRESULT CTxtWinHost::ActivateInPlace(const RECT* rect) {

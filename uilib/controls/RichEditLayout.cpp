@@ -234,8 +234,14 @@ bool CRichEditUI::PaintSelf(HDC dc, const RECT& paintArea, CControlUI* stopContr
     if (m_host != nullptr) {
         const RECT client = m_host->GetClientRect();
         RECT update = paintArea;
-        m_host->GetTextServices()->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, dc, nullptr,
-                                          reinterpret_cast<LPCRECTL>(&client), nullptr, &update, nullptr, 0, 0);
+        {
+            // WINE: the text services draw a line that is partly scrolled out over the text padding; the text
+            // stays inside its own area.
+            CClipRegion textClip;
+            CClipRegion::ClipToRect(dc, client, textClip);
+            m_host->GetTextServices()->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, dc, nullptr,
+                                              reinterpret_cast<LPCRECTL>(&client), nullptr, &update, nullptr, 0, 0);
+        }
         CScrollBarUI* vertical = GetVerticalScrollBar();
         if (m_overflowBarShown && vertical != nullptr) {
             const LONG height = NaturalHeight(client.right - client.left + vertical->GetFixedWidth());

@@ -289,6 +289,23 @@ void CComboUI::SetDropBorderColor(DWORD color) {
     Invalidate();
 }
 
+void CComboUI::SetItemTextPadding(const RECT& padding) {
+    m_style.textPadding = padding;
+    Invalidate();
+}
+
+void CComboUI::SetItemTextColor(DWORD color) {
+    m_style.textColor = color;
+    Invalidate();
+}
+
+void CComboUI::SetItemShowHtml(bool showHtml) {
+    if (showHtml == m_style.showHtml)
+        return;
+    m_style.showHtml = showHtml;
+    Invalidate();
+}
+
 void CComboUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr)
         return;
@@ -349,8 +366,12 @@ void CComboUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
         case ItemStyleChange::Stored:
             break;
         case ItemStyleChange::Repaint:
+            // As the setters: of the row colours only the text colour repaints the closed field.
+            if (is(L"itemtextcolor"))
+                Invalidate();
+            break;
         case ItemStyleChange::Relayout:
-            // The closed field shows no rows; the drop-down lays its rows out when it opens.
+            // The text padding, or "show html" changed: the drop-down lays its rows out when it opens.
             Invalidate();
             break;
         }

@@ -96,6 +96,38 @@ public:
     void SetFocusedImage(const CWideString& description) { AssignImage(m_focusedImage, description); }
     void SetDisabledImage(const CWideString& description) { AssignImage(m_disabledImage, description); }
 
+    // The row style that the combo hands its rows. Colours are stored as given; an image keeps its record when its
+    // description is unchanged and loaded. Only the text padding, the text colour and a change of "show html" repaint
+    // the closed field: the rest shows in the drop-down, which lays its rows out when it opens.
+    void SetItemTextPadding(const RECT& padding);
+    void SetItemTextColor(DWORD color);
+    void SetItemBkColor(DWORD color) { m_style.bkColor = color; }
+    DWORD GetItemBkColor() const { return m_style.bkColor; }
+    void SetItemBkImage(const CWideString& description) { (void)m_style.bkImage.TakeDescription(description); }
+    // Rows with an odd draw index get neither the background colour nor the background image.
+    void SetAlternateBk(bool alternate) { m_style.alternateBk = alternate; }
+    void SetSelectedItemTextColor(DWORD color) { m_style.selectedTextColor = color; }
+    void SetSelectedItemBkColor(DWORD color) { m_style.selectedBkColor = color; }
+    void SetSelectedItemImage(const CWideString& description) {
+        (void)m_style.selectedImage.TakeDescription(description);
+    }
+    void SetHotItemTextColor(DWORD color) { m_style.hotTextColor = color; }
+    void SetHotItemBkColor(DWORD color) { m_style.hotBkColor = color; }
+    void SetHotItemImage(const CWideString& description) { (void)m_style.hotImage.TakeDescription(description); }
+    void SetDisabledItemTextColor(DWORD color) { m_style.disabledTextColor = color; }
+    void SetDisabledItemBkColor(DWORD color) { m_style.disabledBkColor = color; }
+    void SetDisabledItemImage(const CWideString& description) {
+        (void)m_style.disabledImage.TakeDescription(description);
+    }
+    // The line between rows, drawn by the drop-down's body.
+    void SetItemHLineSize(int size) { m_style.hLineSize = size; }
+    void SetItemHLineColor(DWORD color) { m_style.hLineColor = color; }
+    // The lines between columns, drawn by the rows.
+    void SetItemVLineSize(int size) { m_style.vLineSize = size; }
+    void SetItemVLineColor(DWORD color) { m_style.vLineColor = color; }
+    // Row texts carry the library's markup.
+    void SetItemShowHtml(bool showHtml = true);
+
 private:
     friend class CComboWnd;
 

@@ -83,7 +83,8 @@ bool CTreeViewUI::OnNodeNotify(void* notification) {
 
 namespace {
 
-// Calls visit(child) for each child node of node, or for each top-level row of tree when node is NULL.
+// Calls visit(child) for each child node of node, or for every row of tree when node is NULL: from the top, also the
+// rows below a collapsed node are reached.
 template <class Visit> void ForEachChildOf(const CTreeViewUI& tree, CTreeNodeUI* node, Visit&& visit) {
     if (node != nullptr) {
         // Visiting may send notifications whose listeners change the list: walk a copy.
@@ -93,8 +94,7 @@ template <class Visit> void ForEachChildOf(const CTreeViewUI& tree, CTreeNodeUI*
         return;
     }
     for (int i = 0; i < tree.GetCount(); ++i) {
-        CTreeNodeUI* row = AsTreeNode(tree.GetItemAt(i));
-        if (row != nullptr && row->GetParentNode() == nullptr)
+        if (CTreeNodeUI* row = AsTreeNode(tree.GetItemAt(i)))
             visit(row);
     }
 }

@@ -433,7 +433,7 @@ void CLabelUI::DrawEffectText(HDC dc, const RECT& rect) {
         Gdiplus::Graphics sharpGraphics(&sharp);
         sharpGraphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         sharpGraphics.SetTextRenderingHint(hint);
-        sharpGraphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+        sharpGraphics.SetCompositingQuality(Gdiplus::CompositingQualityAssumeLinear);
         const int smallWidth = (std::max)(1, static_cast<int>(width / m_luminousFuzzy));
         const int smallHeight = (std::max)(1, static_cast<int>(layoutHeight / m_luminousFuzzy));
         Gdiplus::Bitmap blurred(smallWidth, smallHeight, PixelFormat32bppARGB);

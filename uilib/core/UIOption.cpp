@@ -34,8 +34,24 @@ void COptionUI::SetWindowManager(CWindowManagerUI* manager, CControlUI* parent, 
     if (m_manager != nullptr && manager != m_manager && !m_group.IsEmpty())
         m_manager->RemoveOptionGroup(m_group.GetData(), this);
     CButtonUI::SetWindowManager(manager, parent, init);
-    if (init && !m_group.IsEmpty() && m_manager != nullptr)
-        m_manager->AddOptionGroup(m_group.GetData(), this);
+    if (!init || m_group.IsEmpty() || m_manager == nullptr || !m_manager->AddOptionGroup(m_group.GetData(), this))
+        return;
+    // The builder lets every option leave its group once its attributes are applied, so two options of a layout
+    // that both say "selected" meet only here, in layout order: the later one stays selected, as if the layout had
+    // selected them one after the other.
+    if (m_selected)
+        DeselectOtherMembers(false);
+}
+
+void COptionUI::DeselectOtherMembers(bool notify) {
+    CPtrArray* members = m_manager->GetOptionGroup(m_group.GetData());
+    if (members == nullptr)
+        return;
+    for (int i = 0; i < members->GetSize(); ++i) {
+        auto* member = static_cast<COptionUI*>(static_cast<CControlUI*>(members->GetAt(i)));
+        if (member != this)
+            member->SetSelected(false, notify);
+    }
 }
 
 void COptionUI::SetEnabled(bool enabled) {
@@ -71,13 +87,7 @@ void COptionUI::SetSelected(bool selected, bool notify) {
             Invalidate();
             return;
         }
-        if (CPtrArray* members = m_manager->GetOptionGroup(m_group.GetData())) {
-            for (int i = 0; i < members->GetSize(); ++i) {
-                auto* member = static_cast<COptionUI*>(static_cast<CControlUI*>(members->GetAt(i)));
-                if (member != this)
-                    member->SetSelected(false, notify);
-            }
-        }
+        DeselectOtherMembers(notify);
     }
     if (notify)
         m_manager->SendNotification(this, L"selectchanged");

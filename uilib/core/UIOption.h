@@ -53,6 +53,10 @@ protected:
     ImageDrawInfo m_selectedImage;
     ImageDrawInfo m_selectedHotImage;
     ImageDrawInfo m_optionForeImage;
+
+private:
+    // Every other member of the option's group in its manager gets SetSelected (false, notify).
+    void DeselectOtherMembers(bool notify);
 };
 
 // The check box: an option with its own type name.
