@@ -20,14 +20,19 @@ class CTabLayoutUI;
 inline constexpr wchar_t kClientVersion[] = L"V1.0.9";
 // The main window's class name; with its title (kMainWindowTitle) a second start of the client finds the first one.
 inline constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
+// The main window's layout in the skin archive.
+inline constexpr wchar_t kMainWindowLayout[] = L"MainWnd.xml";
 
 // The pages of the sign-in and account window.
 enum class SignInPage { Register = 1, Login = 2, ChangePassword = 3, Recharge = 4 };
 
 class CMainWnd : public CClientWindow<MainWindowTarget> {
 public:
-    // layout: the skin's "MainWnd.xml", or a layout text.
-    explicit CMainWnd(SkinUI::ResourceRef layout = L"MainWnd.xml");
+    // layout: the skin's "MainWnd.xml", or a layout text; trayNotify: how the notification-area icon reaches the
+    // shell.
+    explicit CMainWnd(SkinUI::ResourceRef layout = kMainWindowLayout,
+                      TrayIcon::NotifyFunction trayNotify = &::Shell_NotifyIconW);
+    // Ends the window's workers first: they work on its members.
     ~CMainWnd() override;
 
     // The live main window, or null.
@@ -38,8 +43,6 @@ public:
 
     // Window initialisation, on "windowinit".
     void OnWindowInit();
-    // Looks up the controls the window works with.
-    void FindControls();
     // Selects the close-button option that "minorquit" of local.cfg names.
     void LoadCloseBehaviour();
     // Window timers 4100 (server clock), 4104 (heartbeat) and 4105 (watchdog); others stay unhandled.
@@ -88,6 +91,8 @@ public:
     TrayIcon& GetTrayIcon() { return m_tray; }
 
 protected:
+    // Without the sign-in and signed-in panels, the acceleration buttons and the line label the window cannot work.
+    bool FindControls() override;
     LRESULT OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     // Runs the sign-in and account window at page; its modal result.
     virtual int RunSignInWindow(SignInPage page, const wchar_t* caption);

@@ -6,6 +6,7 @@
 
 #include "engine/LocalConfig.h"
 #include "engine/ThreadFunc.h"
+#include "foundation/StringUtil.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/service/DevService.h"
 #include "uilib/core/UIControl.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,7 +75,7 @@ struct Box {
 
 class TestMainWnd : public CMainWnd {
 public:
-    TestMainWnd() : CMainWnd(kLayout) {}
+    explicit TestMainWnd(const wchar_t* layout = kLayout) : CMainWnd(layout) {}
 
     int ShowMessage(const std::wstring& title, const std::wstring& text, int buttons) override {
         boxes.push_back({title, text, buttons});
@@ -81,13 +83,13 @@ public:
             onBox();
         return boxAnswer;
     }
-    int RunSignInWindow(SignInPage page, const wchar_t*) override {
+    int RunSignInWindow(SignInPage page, const wchar_t* caption) override {
         signInPages.push_back(static_cast<int>(page));
-        return signInAnswer;
+        return realChildWindows ? CMainWnd::RunSignInWindow(page, caption) : signInAnswer;
     }
     int RunLineWindow(int lineId) override {
         lineWindows.push_back(lineId);
-        return 0;
+        return realChildWindows ? CMainWnd::RunLineWindow(lineId) : 0;
     }
     UINT TrackTrayMenu() override { return trayAnswer; }
     void ShellOpen(const std::wstring& file, const std::wstring& parameters) override {
@@ -104,6 +106,8 @@ public:
     int boxAnswer = 1;
     std::vector<int> signInPages;
     int signInAnswer = 0;
+    // The real sign-in and line windows, built from the skin's layouts, instead of recording only.
+    bool realChildWindows = false;
     std::vector<int> lineWindows;
     UINT trayAnswer = 0;
     std::vector<std::wstring> shellCalls;
@@ -128,7 +132,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
 // The bed, the local service and a main window that has been initialised and has seen its start-up outcome.
 class MainWindowBed : public EngineBed {
 public:
-    explicit MainWindowBed(const std::function<void()>& script = nullptr) {
+    explicit MainWindowBed(const std::function<void()>& script = nullptr, const wchar_t* layout = kLayout)
+        : window(layout) {
         devservice::Reset();
         if (script)
             script();
@@ -471,4 +476,96 @@ TEST(MainWnd, a_heartbeat_failure_while_its_box_is_open_shows_no_second_box) {
     EXPECT_EQ(bed.data->GetStopReason(), 101) << "the second failure still stops";
     w.OnPingLinkFailed(0, reinterpret_cast<uintptr_t>(new std::wstring(L"third")));
     EXPECT_EQ(w.boxes.size(), 2u) << "the box is closed again";
+}
+
+// The layout text with the control named name renamed, so that the window finds no control of that name.
+std::wstring LayoutWithout(const wchar_t* name) {
+    std::wstring layout = kLayout;
+    const std::wstring attribute = L"name=\"" + std::wstring(name) + L"\"";
+    const size_t at = layout.find(attribute);
+    EXPECT_NE(at, std::wstring::npos) << WideToUtf8(name);
+    if (at != std::wstring::npos)
+        layout.replace(at, attribute.size(), L"name=\"gone\"");
+    return layout;
+}
+
+TEST(MainWnd, a_layout_that_does_not_build_or_lacks_a_needed_control_creates_no_window) {
+    struct Case {
+        const char* name;
+        std::wstring layout;
+        bool created;
+        const wchar_t* logged;
+    };
+    const Case cases[] = {
+        {"not a layout", L"<Window><Vert", false, L"窗口布局加载失败"},
+        {"empty", L"", false, L"窗口布局加载失败"},
+        {"no accelerate button", LayoutWithout(L"acc_btn"), false, L"主窗口布局缺少控件：acc_btn"},
+        {"no stop button", LayoutWithout(L"stop_acc_btn"), false, L"主窗口布局缺少控件：stop_acc_btn"},
+        {"no sign-in button", LayoutWithout(L"login_btn"), false, L"主窗口布局缺少控件：login_btn"},
+        {"no line button", LayoutWithout(L"line_sel_btn"), false, L"主窗口布局缺少控件：line_sel_btn"},
+        {"no version label: logged only", LayoutWithout(L"version_lab"), true, L"主窗口布局缺少控件：version_lab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineBed bed;
+        SetWorkerServices({&*bed.data, &bed.net, &bed.core()});
+        {
+            TestMainWnd window(c.layout.c_str());
+            const HWND hwnd = window.Create(nullptr, kMainWindowTitle, 0x86CF0000, 0, 0, 0, 0, 0);
+            EXPECT_EQ(hwnd != nullptr, c.created);
+            if (hwnd != nullptr) {
+                window.GetTrayIcon().Remove();
+                ::DestroyWindow(hwnd);
+            } else {
+                EXPECT_EQ(::FindWindowW(kMainWindowClass, kMainWindowTitle), nullptr) << "no window stays behind";
+            }
+        }
+        SetWorkerServices({});
+        EXPECT_NE(bed.LogText().find(c.logged), std::wstring::npos) << WideToUtf8(bed.LogText());
+    }
+}
+
+TEST(MainWnd, a_sign_in_or_line_window_whose_layout_cannot_be_read_is_reported_to_the_user) {
+    // The test program has no skin archive: the two windows' layouts cannot be read.
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    w.realChildWindows = true;
+    w.boxes.clear();
+    w.OpenLoginWindow();
+    w.OpenLineWindow();
+    ASSERT_EQ(w.boxes.size(), 2u);
+    for (const Box& box : w.boxes)
+        EXPECT_EQ(box.text, L"skin.txt文件读写异常，请重启尝试！");
+    EXPECT_NE(bed.LogText().find(L"注册登录窗口创建失败"), std::wstring::npos);
+    EXPECT_NE(bed.LogText().find(L"线路选择窗口创建失败"), std::wstring::npos);
+}
+
+TEST(MainWnd, the_workers_end_before_the_window_members_go) {
+    // The notification-area icon is one of the window's members: the last copy of its shell function goes with
+    // it, and at that moment looks at the worker and at the pointer workers report through.
+    struct Probe {
+        Probe(const HANDLE* w, bool* alive, bool* instance) : worker(w), workerAlive(alive), instanceSet(instance) {}
+        const HANDLE* worker;
+        bool* workerAlive;
+        bool* instanceSet;
+        ~Probe() {
+            *workerAlive = *worker != nullptr && ::WaitForSingleObject(*worker, 0) == WAIT_TIMEOUT;
+            *instanceSet = MainWindowTarget::Instance() != nullptr;
+        }
+    };
+    HANDLE worker = nullptr;
+    bool workerAlive = true;
+    bool instanceSet = true;
+    {
+        CMainWnd window(kLayout, [probe = std::make_shared<Probe>(&worker, &workerAlive, &instanceSet)](
+                                     DWORD, NOTIFYICONDATAW*) { return TRUE; });
+        const DWORD id = window.GetThreads().StartThread([](void*) { ::Sleep(INFINITE); }, nullptr);
+        ASSERT_NE(id, 0u);
+        worker = ::OpenThread(SYNCHRONIZE, FALSE, id);
+        ASSERT_NE(worker, nullptr);
+    }
+    EXPECT_FALSE(workerAlive);
+    EXPECT_FALSE(instanceSet);
+    ::CloseHandle(worker);
 }
