@@ -199,13 +199,18 @@ void CMainWnd::OnClick(CControlUI* sender) {
         else
             OpenLineWindow();
     } else if (sender == m_accBtn) {
-        if (IsSignedOut())
+        // Within the double-click time the click still belongs to the clicks on the stop button.
+        if (m_stopClicked && TickCount() - m_lastStopClickTick < ::GetDoubleClickTime())
+            VLOG(L"停止加速的连击，不再启动加速");
+        else if (IsSignedOut())
             OpenLoginWindow();
         else if (GetWorkerServices().data->GetRemainingTime() < 60)
             OpenRechargeWindow();
         else
             QueueCall(&CMainWnd::StartAcceleration, 0, 0);
     } else if (sender == m_stopAccBtn) {
+        m_stopClicked = true;
+        m_lastStopClickTick = TickCount();
         QueueCall(&MainWindowTarget::StopAcceleration, 0, STOP_REASON_USER);
     } else if (sender == m_rechargeTimeBtn || sender == m_rechargeBtn1 || sender == m_rechargeBtn2) {
         if (IsSignedOut())

@@ -102,6 +102,8 @@ protected:
     virtual UINT TrackTrayMenu();
     // Opens a link or starts a program through the shell; nothing is reported.
     virtual void ShellOpen(const std::wstring& file, const std::wstring& parameters);
+    // The system's tick count: the clock of the heartbeat watchdog and of the clicks.
+    virtual DWORD TickCount() const { return ::GetTickCount(); }
 
 private:
     // The sign-in window at page; a completed sign-in continues in OnLoggedIn.
@@ -123,6 +125,12 @@ private:
     DWORD m_lastRemainingTimeRequest = 0;
     // When the running acceleration started (tick count): its heartbeat replies are counted from then.
     DWORD m_accelerationStartTick = 0;
+    // A stop runs from StopAcceleration to OnAccelerationStopped; further stop requests meanwhile are dropped.
+    bool m_stopping = false;
+    // When "stop_acc_btn" was last clicked: "acc_btn" takes its place once the stop is done, and the rest of a
+    // multiple click on the stop button must not start a new acceleration there.
+    DWORD m_lastStopClickTick = 0;
+    bool m_stopClicked = false;
     std::wstring m_desktopShortcutPath;
 
     SkinUI::CControlUI* m_loginBtn = nullptr;
@@ -152,6 +160,12 @@ private:
     SkinUI::CControlUI* m_versionLab = nullptr;
     SkinUI::CControlUI* m_initLoadingVer = nullptr;
 };
+
+// The heartbeat interval the window runs with, from the configuration's "pingtime" (seconds). A value that is not
+// positive ("0", "-1", text) gives the default of 300 s; others are kept between 10 s and 3600 s, so that the
+// service's value can cause neither a storm of requests nor a watchdog that stops at once (nor an overflow of the
+// watchdog's eleven intervals).
+DWORD HeartbeatIntervalMs(int pingtimeSeconds);
 
 // Window timers of the main window (the manager's own control timers stay below 255).
 inline constexpr UINT_PTR kServerClockTimer = 4100;
