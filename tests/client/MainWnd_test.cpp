@@ -188,9 +188,12 @@ void ChooseLine(MainWindowBed& bed, int lineId) {
     bed.data->SetSelectedLine(lineId);
 }
 
-// Starts accelerating on line 103 in mode 2 with a click on "acc_btn".
-void StartAccelerating(MainWindowBed& bed) {
+// Starts accelerating on line 103 in mode 2 with a click on "acc_btn"; beforeClick runs once the configuration is
+// loaded.
+void StartAccelerating(MainWindowBed& bed, const std::function<void()>& beforeClick = nullptr) {
     ChooseLine(bed, 103);
+    if (beforeClick)
+        beforeClick();
     bed.window.Click(L"acc_btn");
     ASSERT_TRUE(PumpUntil([&] { return bed.window.Visible(L"stop_acc_btn"); }));
     ASSERT_TRUE(bed.data->IsAccelerating());
@@ -626,8 +629,7 @@ TEST(MainWnd, an_out_of_range_pingtime_does_not_stop_the_acceleration_at_the_fir
         MainWindowBed bed;
         bed.WaitForStartup();
         TestMainWnd& w = bed.window;
-        bed.data->SetPingInterval(pingtime);
-        StartAccelerating(bed);
+        StartAccelerating(bed, [&] { bed.data->SetPingInterval(pingtime); });
         TickWatchdog(w, 5000);
         EXPECT_NE(w.Text(L"stop_acc_btn"), L"停止中...");
         EXPECT_TRUE(bed.data->IsAccelerating());
