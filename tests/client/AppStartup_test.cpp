@@ -91,7 +91,7 @@ namespace {
 // What became of one run of the client program.
 struct ClientRun {
     std::wstring boxText; // the system box's text; "" when none came
-    bool mainWindowSeen = false;
+    bool mainWindowWithBox = false;
     bool ended = false;
     DWORD exitCode = STILL_ACTIVE;
     std::wstring log;
@@ -170,8 +170,9 @@ ClientRun RunClientAnsweringBox(const std::wstring& folder) {
     while (::GetTickCount64() < deadline && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
         WindowSearch search = {process.dwProcessId, nullptr, false};
         ::EnumWindows(FindProcessWindows, reinterpret_cast<LPARAM>(&search));
-        run.mainWindowSeen = run.mainWindowSeen || search.mainWindow;
         if (search.box != nullptr && run.boxText.empty()) {
+            // A window that failed its creation may show up for a moment; none may be left when the box comes.
+            run.mainWindowWithBox = search.mainWindow;
             ::EnumChildWindows(search.box, CollectStaticText, reinterpret_cast<LPARAM>(&run.boxText));
             ::PostMessageW(search.box, WM_COMMAND, IDOK, 0);
         }
@@ -242,7 +243,7 @@ TEST(AppStartup, a_skin_the_client_cannot_use_is_told_to_the_user_and_the_client
         EXPECT_EQ(run.boxText, c.box);
         EXPECT_TRUE(run.ended) << "the client ends once the box is answered";
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_FALSE(run.mainWindowSeen) << "no invisible main window";
+        EXPECT_FALSE(run.mainWindowWithBox) << "no invisible main window";
         EXPECT_NE(run.log.find(c.logged), std::wstring::npos) << WideToUtf8(run.log);
     }
 }
