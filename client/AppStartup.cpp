@@ -9,6 +9,7 @@
 #include "foundation/SystemHelper.h"
 #include "foundation/UniqueHandle.h"
 #include "service/TransferShare.h"
+#include "uilib/core/SkinFile.h"
 #include "uilib/core/WindowManager.h"
 
 #include <ole2.h>
@@ -21,6 +22,12 @@ namespace {
 
 // The main window's creation style: a popup with caption and sizing frame, which its creation removes again.
 constexpr DWORD kMainWindowStyle = 0x96CF0000;
+// A bound on the main window's layout far above any real layout.
+constexpr DWORD kMaxLayoutBytes = 16 * 1024 * 1024;
+// How long a second client waits for the running one's main window: its start-up (firewall, skin, the core's
+// clean-up) comes first.
+constexpr DWORD kHandOverWaitMs = 15000;
+constexpr DWORD kWindowPollMs = 100;
 
 std::wstring ModuleFilePath() {
     std::vector<wchar_t> path(MAX_PATH);
@@ -36,11 +43,14 @@ void ShowSystemBox(const std::wstring& text) {
     ::MessageBoxW(nullptr, text.c_str(), kMainWindowTitle, MB_OK);
 }
 
+} // namespace
+
 void RunMainWindow() {
     try {
         CMainWnd window;
         if (window.Create(nullptr, kMainWindowTitle, kMainWindowStyle, 0, 0, 0, 0, 0) == nullptr) {
             VLOG(L"主窗口创建失败 err=%lu", ::GetLastError());
+            ShowSystemBox(kSkinFailureText);
             return;
         }
         window.CenterWindow();
@@ -50,10 +60,12 @@ void RunMainWindow() {
     }
 }
 
-} // namespace
-
-bool BringRunningClientToFront() {
-    const HWND running = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
+bool BringRunningClientToFront(DWORD waitMs) {
+    HWND running = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
+    for (DWORD waited = 0; running == nullptr && waited < waitMs; waited += kWindowPollMs) {
+        ::Sleep(kWindowPollMs);
+        running = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
+    }
     if (running == nullptr)
         return false;
     ::ShowWindow(running, SW_RESTORE);
@@ -74,14 +86,15 @@ void AuthorizeInFirewall(FirewallAuthorizedApps& firewall, const std::wstring& c
     }
 }
 
-bool LoadSkinArchive(const std::wstring& path, std::wstring* failureText) {
+bool LoadSkinArchive(const std::wstring& path, SkinLoadFailure* failure) {
+    const SkinLoadFailure unreadable = {L"skin.txt文件读写异常", kSkinFailureText};
     try {
         UniqueKernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                               FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) {
             wchar_t text[128] = {};
             _snwprintf(text, 127, L"skin.dll打开失败，请重启尝试！err=[%lu]", ::GetLastError());
-            *failureText = text;
+            *failure = {text, text};
             return false;
         }
         LARGE_INTEGER size = {};
@@ -96,13 +109,21 @@ bool LoadSkinArchive(const std::wstring& path, std::wstring* failureText) {
             throw std::bad_alloc();
         }
         SkinUI::CWindowManagerUI::SetSkinArchiveFromMemory(block, bytes, kSkinArchivePassword);
-        if (SkinUI::CWindowManagerUI::GetSkinArchiveHandle() == nullptr) {
-            *failureText = L"skin.txt文件读写异常，请重启尝试！";
+        // The archive's directory opens without the password: reading the main window's layout is what shows that
+        // the password fits and the entry is there. Without it no window of the client could be built.
+        std::vector<BYTE> layout;
+        const SkinUI::SkinFileStatus status = SkinUI::CWindowManagerUI::GetSkinArchiveHandle() == nullptr
+                                                  ? SkinUI::SkinFileStatus::NoArchive
+                                                  : SkinUI::ReadSkinFile(kMainWindowLayout, kMaxLayoutBytes, layout);
+        if (status != SkinUI::SkinFileStatus::Ok) {
+            *failure = unreadable;
+            failure->logLine += L"：" + std::wstring(kMainWindowLayout) + L" status=" +
+                                std::to_wstring(static_cast<int>(status));
             return false;
         }
         return true;
     } catch (...) {
-        *failureText = L"skin.txt文件读写异常，请重启尝试！";
+        *failure = unreadable;
         return false;
     }
 }
@@ -116,7 +137,13 @@ void EndRivalPrograms() {
 int AppMain(HINSTANCE instance) {
     SingleInstanceSemaphore semaphore;
     semaphore.Create(kSingleInstanceName);
-    // The semaphore alone does not decide: a client still in start-up has no window to hand over yet.
+    // The semaphore's one count decides, atomically: of two clients started at the same moment only one goes on.
+    // The other hands the user the running one as soon as its window exists.
+    if (!semaphore.Claim()) {
+        if (!BringRunningClientToFront(kHandOverWaitMs))
+            VLOG(L"客户端已在运行");
+        return 0;
+    }
     if (BringRunningClientToFront())
         return 0;
     // Made after the acceleration core, so it goes before it at exit, when it signals OpenVPN's exit event and
@@ -132,10 +159,10 @@ int AppMain(HINSTANCE instance) {
         FirewallAuthorizedApps firewall;
         AuthorizeInFirewall(firewall, ModuleFilePath(), AppDirectory());
         SkinUI::CWindowManagerUI::SetInstance(instance);
-        std::wstring failure;
+        SkinLoadFailure failure;
         if (!LoadSkinArchive(AppDirectory() + kSkinArchiveFile, &failure)) {
-            VLOG(L"%s", failure.c_str());
-            ShowSystemBox(failure);
+            VLOG(L"%s", failure.logLine.c_str());
+            ShowSystemBox(failure.boxText);
         } else {
             EndRivalPrograms();
             GetWorkerServices().core->Init();

@@ -14,17 +14,29 @@ inline constexpr char kSingleInstanceName[] = "Global\\_ONCE_RUN_SingleInstance_
 inline constexpr wchar_t kSkinArchiveFile[] = L"skin.txt";
 inline constexpr char kSkinArchivePassword[] = "#&rbx%!";
 
-// Restores a running client's main window and brings it to the front; false when none runs.
-bool BringRunningClientToFront();
+// Restores a running client's main window and brings it to the front, looking for it for up to waitMs (a client
+// still in start-up has no window yet); false when none was found.
+bool BringRunningClientToFront(DWORD waitMs = 0);
 
 // Lets the client executable (clientExe, "Velkaro") and the engine program of appDirectory ("Velkaro-Torv")
 // through the firewall unless they already are.
 void AuthorizeInFirewall(FirewallAuthorizedApps& firewall, const std::wstring& clientExe,
                          const std::wstring& appDirectory);
 
+// Why the skin archive cannot be used: the log line and the text of the box that tells the user.
+struct SkinLoadFailure {
+    std::wstring logLine;
+    std::wstring boxText;
+};
+
 // Reads the skin archive whole and hands it to the UI library; the block stays for the life of the process.
-// False with the text for the user when it cannot be read or the library cannot open it.
-[[nodiscard]] bool LoadSkinArchive(const std::wstring& path, std::wstring* failureText);
+// False with *failure filled when the file cannot be read, or the library cannot open it or read the main
+// window's layout out of it (a wrong password, a damaged archive, a missing entry).
+[[nodiscard]] bool LoadSkinArchive(const std::wstring& path, SkinLoadFailure* failure);
+
+// Runs the main window until the client quits. When it cannot be created (its layout does not build or lacks a
+// control it needs) the user is told with the system box instead.
+void RunMainWindow();
 
 // Ends every running instance of the rival accelerator programs.
 void EndRivalPrograms();

@@ -19,6 +19,17 @@ bool TakesCaptionClicks(const CControlUI& control) {
 
 } // namespace
 
+bool CheckLayoutControls(const wchar_t* window, std::initializer_list<LayoutControl> controls) {
+    bool usable = true;
+    for (const LayoutControl& control : controls) {
+        if (control.found)
+            continue;
+        VLOG(L"%s布局缺少控件：%s", window, control.name);
+        usable = usable && !control.needed;
+    }
+    return usable;
+}
+
 ClientWindowBase::ClientWindowBase(ResourceRef layout) : m_layout(layout) {}
 
 LRESULT ClientWindowBase::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -66,11 +77,18 @@ LRESULT ClientWindowBase::OnCreate(UINT, WPARAM, LPARAM, bool&) {
     m_manager.Init(m_hWnd);
     CDialogBuilder builder;
     CControlUI* root = builder.Build(m_layout, nullptr, this, &m_manager, nullptr);
-    if (root != nullptr)
-        m_manager.AttachRoot(root);
-    else
+    // A window without its layout, or without a control it works through, would stay open and do nothing: its
+    // creation fails instead, and the caller tells the user.
+    if (root == nullptr) {
         VLOG(L"窗口布局加载失败：%s", m_layout.IsNumber() ? L"" : m_layout.GetText());
+        return -1;
+    }
+    m_manager.AttachRoot(root);
     m_manager.AddNotifyListener(this);
+    if (!FindControls()) {
+        VLOG(L"窗口布局缺少必要控件：%s", GetWindowClass());
+        return -1;
+    }
     return 0;
 }
 

@@ -13,10 +13,24 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 // The client's title: the main window's text and the title of every message box the client shows.
 inline constexpr wchar_t kMainWindowTitle[] = L"Korvessa";
+// What the user is told when the skin cannot give a window its layout.
+inline constexpr wchar_t kSkinFailureText[] = L"skin.txt文件读写异常，请重启尝试！";
+
+// A control a window looks up in its layout: whether the lookup found it (by name and kind), and whether the
+// window can work without it.
+struct LayoutControl {
+    const wchar_t* name;
+    bool found;
+    bool needed;
+};
+
+// Logs every control of the list that the layout of window lacks; false when the window needs one of them.
+[[nodiscard]] bool CheckLayoutControls(const wchar_t* window, std::initializer_list<LayoutControl> controls);
 
 // The parts that do not depend on the window's call-queue type.
 class ClientWindowBase : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public SkinUI::IDialogBuilderCallback {
@@ -41,8 +55,11 @@ public:
     CWindowMultiThreadManager& GetThreads() { return m_threads; }
 
 protected:
-    // Strips the frame, builds the layout and attaches it. 0.
+    // Strips the frame, builds the layout, attaches it and looks up the window's controls: 0, or -1 (the creation
+    // fails, logged) when the layout does not build or lacks a control the window cannot work without.
     LRESULT OnCreate(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // Looks up the controls the window works with in its attached layout; false when one it needs is missing.
+    virtual bool FindControls() { return true; }
     // The caption rectangle drags the window, except over buttons, options and rich edit fields.
     LRESULT OnNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     // Close hides, minimise minimises, maximise and the Alt menu do nothing.
@@ -63,11 +80,9 @@ private:
 template <typename Target> class CClientWindow : public ClientWindowBase, public Target {
 public:
     explicit CClientWindow(SkinUI::ResourceRef layout) : ClientWindowBase(layout) { Target::SetInstance(this); }
-    // The workers are dead before the pointer they report through is cleared.
-    ~CClientWindow() override {
-        m_threads.TerminateAll();
-        Target::SetInstance(nullptr);
-    }
+    // Each window class ends its workers in its own destructor, before its members go; this only covers a window
+    // class that has no members of its own.
+    ~CClientWindow() override { EndWorkers(); }
 
     HWND DispatchWindow() const override { return GetWindowHandle(); }
 
@@ -81,4 +96,9 @@ public:
 
 protected:
     void DrainCallQueue() override { this->Drain(); }
+    // Ends the workers, then clears the pointer they report through; once done, nothing works on the window.
+    void EndWorkers() noexcept {
+        m_threads.TerminateAll();
+        Target::SetInstance(nullptr);
+    }
 };

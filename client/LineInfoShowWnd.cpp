@@ -53,6 +53,10 @@ CLabelUI* AddRowLabel(CContainerUI& row, int fixedWidth, const std::wstring& tex
 CLineInfoShowWnd::CLineInfoShowWnd(int currentLine, ResourceRef layout)
     : CModalClientWindow<LineWindowTarget>(layout), m_currentLine(currentLine) {}
 
+CLineInfoShowWnd::~CLineInfoShowWnd() {
+    EndWorkers();
+}
+
 void CLineInfoShowWnd::OnNotify(ControlNotification& notification) {
     if (notification.type == L"windowinit") {
         OnWindowInit();
@@ -73,11 +77,17 @@ void CLineInfoShowWnd::OnNotify(ControlNotification& notification) {
 
 void CLineInfoShowWnd::OnWindowInit() {
     CenterWindow();
+    SetBusyVisible(false);
+    LoadLines(false);
+}
+
+bool CLineInfoShowWnd::FindControls() {
     m_updateBtn = m_manager.FindControlByName(L"update_btn");
     m_lineListTile = dynamic_cast<CContainerUI*>(m_manager.FindControlByName(L"line_list_tile"));
     m_initLoadingVer = m_manager.FindControlByName(L"init_loading_ver");
-    SetBusyVisible(false);
-    LoadLines(false);
+    return CheckLayoutControls(L"线路选择窗口", {{L"update_btn", m_updateBtn != nullptr, false},
+                                               {L"line_list_tile", m_lineListTile != nullptr, true},
+                                               {L"init_loading_ver", m_initLoadingVer != nullptr, false}});
 }
 
 void CLineInfoShowWnd::LoadLines(bool force) {

@@ -19,6 +19,8 @@ class CLineInfoShowWnd : public CModalClientWindow<LineWindowTarget> {
 public:
     // currentLine: the line id the main window shows; layout: the skin's "LineInfoShowWnd.xml", or a layout text.
     explicit CLineInfoShowWnd(int currentLine, SkinUI::ResourceRef layout = L"LineInfoShowWnd.xml");
+    // Ends the window's workers first: they work on its members.
+    ~CLineInfoShowWnd() override;
 
     const wchar_t* GetWindowClass() const override { return L"CLineInfoShowWnd"; }
     void OnNotify(SkinUI::ControlNotification& notification) override;
@@ -29,6 +31,10 @@ public:
 
     // The line id that counts as chosen.
     int GetCurrentLine() const { return m_currentLine; }
+
+protected:
+    // Without the tile of the rows the window cannot work.
+    bool FindControls() override;
 
 private:
     void OnWindowInit();

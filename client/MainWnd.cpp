@@ -38,10 +38,12 @@ template <typename T> T* FindAs(CWindowManagerUI& manager, const wchar_t* name) 
 
 } // namespace
 
-CMainWnd::CMainWnd(ResourceRef layout) : CClientWindow<MainWindowTarget>(layout) {}
+CMainWnd::CMainWnd(ResourceRef layout, TrayIcon::NotifyFunction trayNotify)
+    : CClientWindow<MainWindowTarget>(layout), m_tray(std::move(trayNotify)) {}
 
-// The workers end in the base's destructor, before the live-instance pointer is cleared.
-CMainWnd::~CMainWnd() = default;
+CMainWnd::~CMainWnd() {
+    EndWorkers();
+}
 
 LRESULT CMainWnd::OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     if (message == WM_TIMER)
@@ -79,7 +81,6 @@ void CMainWnd::OnWindowInit() {
         QueueCall(&CMainWnd::Quit, 0, 0);
         return;
     }
-    FindControls();
     LoadCloseBehaviour();
     if (m_noticeBtn != nullptr)
         m_noticeBtn->SetVisible(false);
@@ -90,7 +91,7 @@ void CMainWnd::OnWindowInit() {
     UninstallEntryMigration().Migrate();
 }
 
-void CMainWnd::FindControls() {
+bool CMainWnd::FindControls() {
     m_loginBtn = m_manager.FindControlByName(L"login_btn");
     m_registerBtn = m_manager.FindControlByName(L"register_btn");
     m_accountLab = m_manager.FindControlByName(L"account_lab");
@@ -117,6 +118,32 @@ void CMainWnd::FindControls() {
     m_noticeBtn = m_manager.FindControlByName(L"notice_btn");
     m_versionLab = m_manager.FindControlByName(L"version_lab");
     m_initLoadingVer = m_manager.FindControlByName(L"init_loading_ver");
+    return CheckLayoutControls(L"主窗口", {{L"login_btn", m_loginBtn != nullptr, true},
+                                          {L"register_btn", m_registerBtn != nullptr, false},
+                                          {L"account_lab", m_accountLab != nullptr, false},
+                                          {L"remain_time_lab", m_remainTimeLab != nullptr, false},
+                                          {L"update_time_btn", m_updateTimeBtn != nullptr, true},
+                                          {L"service_btn", m_serviceBtn != nullptr, false},
+                                          {L"acc_opt", m_accOpt != nullptr, false},
+                                          {L"user_opt", m_userOpt != nullptr, false},
+                                          {L"main_tab", m_mainTab != nullptr, false},
+                                          {L"acc_status_lab", m_accStatusLab != nullptr, false},
+                                          {L"line_info_lab", m_lineInfoLab != nullptr, true},
+                                          {L"acc_time_lab", m_accTimeLab != nullptr, false},
+                                          {L"acc_flow_lab", m_accFlowLab != nullptr, false},
+                                          {L"line_sel_btn", m_lineSelBtn != nullptr, true},
+                                          {L"acc_btn", m_accBtn != nullptr, true},
+                                          {L"stop_acc_btn", m_stopAccBtn != nullptr, true},
+                                          {L"recharge_time_btn", m_rechargeTimeBtn != nullptr, false},
+                                          {L"recharge_btn1", m_rechargeBtn1 != nullptr, false},
+                                          {L"recharge_btn2", m_rechargeBtn2 != nullptr, false},
+                                          {L"change_pwd_btn", m_changePwdBtn != nullptr, false},
+                                          {L"min_opt", m_minOpt != nullptr, false},
+                                          {L"close_opt", m_closeOpt != nullptr, false},
+                                          {L"login_out_btn", m_loginOutBtn != nullptr, false},
+                                          {L"notice_btn", m_noticeBtn != nullptr, false},
+                                          {L"version_lab", m_versionLab != nullptr, false},
+                                          {L"init_loading_ver", m_initLoadingVer != nullptr, false}});
 }
 
 void CMainWnd::LoadCloseBehaviour() {
@@ -172,13 +199,18 @@ void CMainWnd::OnClick(CControlUI* sender) {
         else
             OpenLineWindow();
     } else if (sender == m_accBtn) {
-        if (IsSignedOut())
+        // Within the double-click time the click still belongs to the clicks on the stop button.
+        if (m_stopClicked && TickCount() - m_lastStopClickTick < ::GetDoubleClickTime())
+            VLOG(L"停止加速的连击，不再启动加速");
+        else if (IsSignedOut())
             OpenLoginWindow();
         else if (GetWorkerServices().data->GetRemainingTime() < 60)
             OpenRechargeWindow();
         else
             QueueCall(&CMainWnd::StartAcceleration, 0, 0);
     } else if (sender == m_stopAccBtn) {
+        m_stopClicked = true;
+        m_lastStopClickTick = TickCount();
         QueueCall(&MainWindowTarget::StopAcceleration, 0, STOP_REASON_USER);
     } else if (sender == m_rechargeTimeBtn || sender == m_rechargeBtn1 || sender == m_rechargeBtn2) {
         if (IsSignedOut())
@@ -237,6 +269,7 @@ int CMainWnd::RunSignInWindow(SignInPage page, const wchar_t* caption) {
     CRegisterAndLoginWnd window(static_cast<int>(page));
     if (window.Create(m_hWnd, caption, kChildWindowStyle, 0, 0, 0, 0, 0) == nullptr) {
         VLOG(L"注册登录窗口创建失败,err=%lu", ::GetLastError());
+        (void)ShowMessage(kMainWindowTitle, kSkinFailureText, 1);
         return 0;
     }
     return window.RunModal(true, true);
@@ -246,6 +279,7 @@ int CMainWnd::RunLineWindow(int lineId) {
     CLineInfoShowWnd window(lineId);
     if (window.Create(m_hWnd, L"线路选择", kChildWindowStyle, 0, 0, 0, 0, 0) == nullptr) {
         VLOG(L"线路选择窗口创建失败,err=%lu", ::GetLastError());
+        (void)ShowMessage(kMainWindowTitle, kSkinFailureText, 1);
         return 0;
     }
     return window.RunModal(true, true);

@@ -20,14 +20,19 @@ class CTabLayoutUI;
 inline constexpr wchar_t kClientVersion[] = L"V1.0.9";
 // The main window's class name; with its title (kMainWindowTitle) a second start of the client finds the first one.
 inline constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
+// The main window's layout in the skin archive.
+inline constexpr wchar_t kMainWindowLayout[] = L"MainWnd.xml";
 
 // The pages of the sign-in and account window.
 enum class SignInPage { Register = 1, Login = 2, ChangePassword = 3, Recharge = 4 };
 
 class CMainWnd : public CClientWindow<MainWindowTarget> {
 public:
-    // layout: the skin's "MainWnd.xml", or a layout text.
-    explicit CMainWnd(SkinUI::ResourceRef layout = L"MainWnd.xml");
+    // layout: the skin's "MainWnd.xml", or a layout text; trayNotify: how the notification-area icon reaches the
+    // shell.
+    explicit CMainWnd(SkinUI::ResourceRef layout = kMainWindowLayout,
+                      TrayIcon::NotifyFunction trayNotify = &::Shell_NotifyIconW);
+    // Ends the window's workers first: they work on its members.
     ~CMainWnd() override;
 
     // The live main window, or null.
@@ -38,8 +43,6 @@ public:
 
     // Window initialisation, on "windowinit".
     void OnWindowInit();
-    // Looks up the controls the window works with.
-    void FindControls();
     // Selects the close-button option that "minorquit" of local.cfg names.
     void LoadCloseBehaviour();
     // Window timers 4100 (server clock), 4104 (heartbeat) and 4105 (watchdog); others stay unhandled.
@@ -88,6 +91,8 @@ public:
     TrayIcon& GetTrayIcon() { return m_tray; }
 
 protected:
+    // Without the sign-in and signed-in panels, the acceleration buttons and the line label the window cannot work.
+    bool FindControls() override;
     LRESULT OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     // Runs the sign-in and account window at page; its modal result.
     virtual int RunSignInWindow(SignInPage page, const wchar_t* caption);
@@ -97,6 +102,8 @@ protected:
     virtual UINT TrackTrayMenu();
     // Opens a link or starts a program through the shell; nothing is reported.
     virtual void ShellOpen(const std::wstring& file, const std::wstring& parameters);
+    // The system's tick count: the clock of the heartbeat watchdog and of the clicks.
+    virtual DWORD TickCount() const { return ::GetTickCount(); }
 
 private:
     // The sign-in window at page; a completed sign-in continues in OnLoggedIn.
@@ -118,6 +125,12 @@ private:
     DWORD m_lastRemainingTimeRequest = 0;
     // When the running acceleration started (tick count): its heartbeat replies are counted from then.
     DWORD m_accelerationStartTick = 0;
+    // A stop runs from StopAcceleration to OnAccelerationStopped; further stop requests meanwhile are dropped.
+    bool m_stopping = false;
+    // When "stop_acc_btn" was last clicked: "acc_btn" takes its place once the stop is done, and the rest of a
+    // multiple click on the stop button must not start a new acceleration there.
+    DWORD m_lastStopClickTick = 0;
+    bool m_stopClicked = false;
     std::wstring m_desktopShortcutPath;
 
     SkinUI::CControlUI* m_loginBtn = nullptr;
@@ -147,6 +160,12 @@ private:
     SkinUI::CControlUI* m_versionLab = nullptr;
     SkinUI::CControlUI* m_initLoadingVer = nullptr;
 };
+
+// The heartbeat interval the window runs with, from the configuration's "pingtime" (seconds). A value that is not
+// positive ("0", "-1", text) gives the default of 300 s; others are kept between 10 s and 3600 s, so that the
+// service's value can cause neither a storm of requests nor a watchdog that stops at once (nor an overflow of the
+// watchdog's eleven intervals).
+DWORD HeartbeatIntervalMs(int pingtimeSeconds);
 
 // Window timers of the main window (the manager's own control timers stay below 255).
 inline constexpr UINT_PTR kServerClockTimer = 4100;

@@ -9,6 +9,7 @@
 #include "foundation/StringUtil.h"
 #include "uilib/core/UIControl.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace SkinUI;
@@ -71,6 +72,14 @@ bool StartWorker(CWindowMultiThreadManager& threads, ThreadProc worker, void* pa
 }
 
 } // namespace
+
+DWORD HeartbeatIntervalMs(int pingtimeSeconds) {
+    constexpr int kShortestSeconds = 10;
+    constexpr int kLongestSeconds = 3600;
+    if (pingtimeSeconds <= 0)
+        return CDataManager::kDefaultPingIntervalSeconds * 1000;
+    return static_cast<DWORD>(std::min(std::max(pingtimeSeconds, kShortestSeconds), kLongestSeconds)) * 1000;
+}
 
 void CMainWnd::OnStartupSucceeded(uintptr_t, uintptr_t) {
     SetVisible(m_initLoadingVer, false);
@@ -200,13 +209,14 @@ void CMainWnd::OnAccelerationStarted(uintptr_t, uintptr_t) {
         m_accTimeLab->SetTag(1);
         (void)m_manager.SetTimer(m_accTimeLab, kAccelerationTickTimer, 1000);
     }
-    const UINT interval = static_cast<UINT>(data.GetPingInterval()) * 1000;
-    m_accelerationStartTick = ::GetTickCount();
+    const UINT interval = HeartbeatIntervalMs(data.GetPingInterval());
+    m_accelerationStartTick = TickCount();
     ::SetTimer(m_hWnd, kHeartbeatTimer, interval, nullptr);
     ::SetTimer(m_hWnd, kWatchdogTimer, interval, nullptr);
 }
 
 void CMainWnd::ShowIdlePanel() {
+    m_stopping = false;
     SetText(m_accBtn, kAccelerateText);
     SetEnabled(m_accBtn, true);
     SetVisible(m_accBtn, true);
@@ -251,12 +261,18 @@ void CMainWnd::CheckHeartbeat() {
     DWORD lastReply = GetWorkerServices().net->GetLastResponseTick();
     if (lastReply == 0 || static_cast<int32_t>(lastReply - m_accelerationStartTick) < 0)
         lastReply = m_accelerationStartTick;
-    const DWORD limit = static_cast<DWORD>(GetWorkerServices().data->GetPingInterval()) * 1000 * 11;
-    if (::GetTickCount() - lastReply > limit)
+    const DWORD limit = HeartbeatIntervalMs(GetWorkerServices().data->GetPingInterval()) * 11;
+    if (TickCount() - lastReply > limit)
         QueueCall(&MainWindowTarget::StopAcceleration, 0, STOP_REASON_PING_TIMEOUT);
 }
 
 void CMainWnd::StopAcceleration(uintptr_t a, uintptr_t b) {
+    // A second stop (a repeated click, the watchdog's next tick) would report the end again or race the first.
+    if (m_stopping) {
+        VLOG(L"停止进行中，忽略停止请求[%u]", static_cast<unsigned>(b));
+        return;
+    }
+    m_stopping = true;
     SetText(m_stopAccBtn, L"停止中...");
     SetEnabled(m_stopAccBtn, false);
     SetEnabled(m_lineSelBtn, false);

@@ -63,6 +63,10 @@ std::wstring TrimTypedText(std::wstring text) {
 CRegisterAndLoginWnd::CRegisterAndLoginWnd(int page, ResourceRef layout)
     : CModalClientWindow<SignInWindowTarget>(layout), m_page(page) {}
 
+CRegisterAndLoginWnd::~CRegisterAndLoginWnd() {
+    EndWorkers();
+}
+
 LRESULT CRegisterAndLoginWnd::OnOwnMessage(UINT message, WPARAM wParam, LPARAM, bool& handled) {
     handled = message == WM_KEYDOWN && wParam == VK_RETURN && OnReturnKey();
     return 0;
@@ -77,7 +81,6 @@ void CRegisterAndLoginWnd::OnNotify(ControlNotification& notification) {
 
 void CRegisterAndLoginWnd::OnWindowInit() {
     CenterWindow();
-    FindControls();
     const std::wstring qq = Data().GetServiceQQ();
     SetControlText(m_toQqBtn, ContactText(L"联系客服找回密码，客服QQ：", qq));
     SetControlText(m_rechargeQqBtn, ContactText(L"联系客服获取卡密，客服QQ：", qq));
@@ -102,7 +105,7 @@ void CRegisterAndLoginWnd::OnWindowInit() {
     }
 }
 
-void CRegisterAndLoginWnd::FindControls() {
+bool CRegisterAndLoginWnd::FindControls() {
     m_titleNameLab = m_manager.FindControlByName(L"title_name_lab");
     m_mainTab = dynamic_cast<CTabLayoutUI*>(m_manager.FindControlByName(L"main_tab"));
     m_loginAccountEdit = m_manager.FindControlByName(L"login_account_edit");
@@ -124,6 +127,27 @@ void CRegisterAndLoginWnd::FindControls() {
     m_rechargeBtn = m_manager.FindControlByName(L"recharge_btn");
     m_initLoadingVer = m_manager.FindControlByName(L"init_loading_ver");
     m_mainLoadingLab = m_manager.FindControlByName(L"main_loading_lab");
+    return CheckLayoutControls(L"注册登录窗口", {{L"title_name_lab", m_titleNameLab != nullptr, false},
+                                               {L"main_tab", m_mainTab != nullptr, true},
+                                               {L"login_account_edit", m_loginAccountEdit != nullptr, true},
+                                               {L"login_pwd_edit", m_loginPwdEdit != nullptr, true},
+                                               {L"forget_pwd_btn", m_forgetPwdBtn != nullptr, false},
+                                               {L"login_btn", m_loginBtn != nullptr, true},
+                                               {L"to_register_btn", m_toRegisterBtn != nullptr, false},
+                                               {L"register_account_edit", m_registerAccountEdit != nullptr, true},
+                                               {L"register_pwd_edit", m_registerPwdEdit != nullptr, true},
+                                               {L"register_verify_pwd_edit", m_registerVerifyPwdEdit != nullptr, true},
+                                               {L"register_btn", m_registerBtn != nullptr, true},
+                                               {L"to_login_btn", m_toLoginBtn != nullptr, false},
+                                               {L"to_qq_btn", m_toQqBtn != nullptr, false},
+                                               {L"qq_sure_btn", m_qqSureBtn != nullptr, false},
+                                               {L"new_pwd_edit", m_newPwdEdit != nullptr, true},
+                                               {L"reset_pwd_btn", m_resetPwdBtn != nullptr, true},
+                                               {L"recharge_qq_btn", m_rechargeQqBtn != nullptr, false},
+                                               {L"recharge_code_edit", m_rechargeCodeEdit != nullptr, true},
+                                               {L"recharge_btn", m_rechargeBtn != nullptr, true},
+                                               {L"init_loading_ver", m_initLoadingVer != nullptr, false},
+                                               {L"main_loading_lab", m_mainLoadingLab != nullptr, false}});
 }
 
 void CRegisterAndLoginWnd::OnClick(CControlUI* sender) {

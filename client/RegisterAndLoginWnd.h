@@ -19,6 +19,8 @@ public:
     // page: 1 register, 2 sign in, 3 change password, 4 recharge card; layout: the skin's
     // "RegisterAndLoginWnd.xml", or a layout text.
     explicit CRegisterAndLoginWnd(int page, SkinUI::ResourceRef layout = L"RegisterAndLoginWnd.xml");
+    // Ends the window's workers first: they work on its members.
+    ~CRegisterAndLoginWnd() override;
 
     const wchar_t* GetWindowClass() const override { return L"CRegisterAndLoginWnd"; }
     void OnNotify(SkinUI::ControlNotification& notification) override;
@@ -39,10 +41,11 @@ public:
 
 protected:
     LRESULT OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // Without its pages and the inputs and buttons that submit them the window cannot work.
+    bool FindControls() override;
 
 private:
     void OnWindowInit();
-    void FindControls();
     void OnClick(SkinUI::CControlUI* sender);
     // Enter submits the page whose input has the focus; false leaves the key to the manager.
     bool OnReturnKey();

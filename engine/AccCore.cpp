@@ -168,6 +168,8 @@ void AccCore::StartMonitor(int mode, AccelNotifyCallback notify) {
 }
 
 void AccCore::StartEndReport(int reason) {
+    // No heartbeat of the run goes out after this, and the end report waits for those on the way.
+    context_.net.EndHeartbeats();
     EndUpRequest request;
     const int64_t start = context_.data.GetAccelStartTime();
     request.speedTime = start == 0 ? 0 : static_cast<int64_t>(std::time(nullptr)) - start;

@@ -6,7 +6,8 @@
 // The settings file's path.
 std::wstring LocalConfigPath();
 
-// The key's value read as an integer; defaultValue when the key is absent (a negative number reads as such).
+// The key's value read as an integer (a negative number reads as such, text after the number is ignored);
+// defaultValue when the key is absent or its value does not start with a number.
 int ReadLocalConfigInt(const wchar_t* key, int defaultValue);
 
 // Writes the value as decimal text; false when the file cannot be written.

@@ -218,6 +218,9 @@ void PingLinkThread(void*) noexcept {
         int code = 0;
         std::wstring error;
         (void)GetWorkerServices().net->PingLink(&code, &error);
+        // A heartbeat of a run that has ended tells the window nothing.
+        if (code == NetManager::kHeartbeatOutsideRun)
+            return;
         if (code == API_CODE_SUCCESS)
             (void)QueueToWindow(&MainWindowTarget::OnPingLinkSucceeded, 0, 0);
         else

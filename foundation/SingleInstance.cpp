@@ -20,5 +20,22 @@ void SingleInstanceSemaphore::Create(const std::string& name) {
     SECURITY_ATTRIBUTES* security = InitNullDaclSecurityAttributes(&attributes, descriptor);
     HANDLE semaphore = CreateSemaphoreA(security, 1, 1, name.c_str());
     lastError_ = GetLastError(); // before the old handle, if any, is closed
+    Close();
     semaphore_.reset(semaphore);
+}
+
+bool SingleInstanceSemaphore::Claim() noexcept {
+    if (!semaphore_)
+        return true;
+    if (!claimed_)
+        claimed_ = WaitForSingleObject(semaphore_.get(), 0) == WAIT_OBJECT_0;
+    return claimed_;
+}
+
+void SingleInstanceSemaphore::Close() noexcept {
+    // The count goes back for the next copy even while other handles keep the object alive.
+    if (claimed_ && semaphore_)
+        ReleaseSemaphore(semaphore_.get(), 1, nullptr);
+    claimed_ = false;
+    semaphore_.reset();
 }

@@ -12,7 +12,9 @@
 // Returns attributes, or null (attributes not filled) when the descriptor cannot be built.
 SECURITY_ATTRIBUTES* InitNullDaclSecurityAttributes(SECURITY_ATTRIBUTES* attributes, void* descriptorStorage);
 
-// Only created, tested and closed: never waited on or released.
+// Created with one count. Testing whether it existed before is not enough to keep one copy running: two copies
+// started at the same moment can both create-or-open it before either has anything else to show. Claiming the
+// count is atomic: exactly one copy holds it at a time.
 class SingleInstanceSemaphore {
 public:
     // Creates (or opens) the semaphore with that name, usually in "Global\\" so that every logged-on user shares
@@ -22,9 +24,16 @@ public:
     // True when another process had created the semaphore first (creation reported ERROR_ALREADY_EXISTS).
     bool AlreadyExists() const noexcept { return lastError_ == ERROR_ALREADY_EXISTS; }
 
-    void Close() noexcept { semaphore_.reset(); }
+    // Takes the semaphore's one count without waiting; held until Close. False while another process holds it.
+    // Without a semaphore (its creation failed) nothing can be told, and the answer is true.
+    [[nodiscard]] bool Claim() noexcept;
+
+    // Gives a claimed count back and closes the handle.
+    void Close() noexcept;
+    ~SingleInstanceSemaphore() { Close(); }
 
 private:
     DWORD lastError_ = 0;
     UniqueKernelHandle semaphore_;
+    bool claimed_ = false;
 };

@@ -446,7 +446,23 @@ bool NetManager::GetLineInfo(int* code, std::wstring* error, const int& lineId, 
     return true;
 }
 
+DWORD NetManager::LongestExchangeMs() const {
+    // Both attempts of a request at their time limits, and the pause between them.
+    return 2 * static_cast<DWORD>(transferTimeoutSeconds_) * 1000 + kResendDelayMs + 1000;
+}
+
+void NetManager::BeginHeartbeats() {
+    // The end report of the last run may itself have waited out a heartbeat before its own exchange.
+    heartbeatRuns_.Begin(2 * LongestExchangeMs());
+    pingFailures_ = 0; // failures of an earlier run say nothing about this one
+}
+
+void NetManager::EndHeartbeats() {
+    heartbeatRuns_.End();
+}
+
 void NetManager::SuccessUp(const int& lineId) {
+    BeginHeartbeats();
     data_.GetClientUuid(); // builds the fingerprint when no request has done so yet
     const Exchange exchange = Run(kSuccessUp, {{"clinet_info", data_.GetDeviceFingerprint()},
                                                {"line_id", Decimal(lineId)},
@@ -466,15 +482,19 @@ void NetManager::SuccessUp(const int& lineId) {
 }
 
 bool NetManager::EndUp(const int& lineId, const int& /*reason*/, const int& speedTimes, const int& netflow) {
+    if (!heartbeatRuns_.WaitIdle(LongestExchangeMs()))
+        VLOG(L"心跳未结束，结束上报照常发送");
     int code = 0;
     std::wstring error;
-    return RunStandard(kEndUp,
-                       {{"line_id", Decimal(lineId)},
-                        {"netflow", Decimal(netflow)},
-                        {"speed_times", Decimal(speedTimes)},
-                        {"token", data_.GetToken()},
-                        Timestamp()},
-                       &code, &error, [](const Json::Value&) { return true; });
+    const bool reported = RunStandard(kEndUp,
+                                      {{"line_id", Decimal(lineId)},
+                                       {"netflow", Decimal(netflow)},
+                                       {"speed_times", Decimal(speedTimes)},
+                                       {"token", data_.GetToken()},
+                                       Timestamp()},
+                                      &code, &error, [](const Json::Value&) { return true; });
+    heartbeatRuns_.EndReported();
+    return reported;
 }
 
 bool NetManager::SignMd5Log(const std::string& processList, int* code, std::wstring* error) {
@@ -497,29 +517,49 @@ bool NetManager::SignMd5Log(const std::string& processList, int* code, std::wstr
 }
 
 bool NetManager::PingLink(int* code, std::wstring* error) {
-    LineInfo line;
-    data_.GetLineInfo(&line);
-    int64_t first = 0;
-    int64_t second = 0;
-    const int64_t netflow = data_.GetTrafficKB(&first, &second);
-    const int64_t start = data_.GetAccelStartTime();
-    const long long elapsed = start == 0 ? 0 : static_cast<long long>(std::time(nullptr)) - start;
-    const Exchange exchange = Run(kPingLink, {{"account", line.userName},
-                                              {"dedicated_id", Decimal(line.dedicatedId)},
-                                              {"entrance_id", Decimal(line.entranceId)},
-                                              {"export_id", Decimal(line.exportId)},
-                                              {"line_id", Decimal(data_.GetAccelLine())},
-                                              {"line_port", Decimal(line.port)},
-                                              {"mode", Decimal(data_.GetAccelMode())},
-                                              {"netflow", Decimal(netflow)},
-                                              {"speed_times", Decimal(elapsed)},
-                                              {"token", data_.GetToken()},
-                                              Timestamp()});
+    std::vector<FormParam> params;
+    // What the heartbeat reports is read while its run is known to be open.
+    const unsigned run = heartbeatRuns_.Enter([&] {
+        LineInfo line;
+        data_.GetLineInfo(&line);
+        int64_t first = 0;
+        int64_t second = 0;
+        const int64_t netflow = data_.GetTrafficKB(&first, &second);
+        const int64_t start = data_.GetAccelStartTime();
+        const long long elapsed = start == 0 ? 0 : static_cast<long long>(std::time(nullptr)) - start;
+        params = {{"account", line.userName},
+                  {"dedicated_id", Decimal(line.dedicatedId)},
+                  {"entrance_id", Decimal(line.entranceId)},
+                  {"export_id", Decimal(line.exportId)},
+                  {"line_id", Decimal(data_.GetAccelLine())},
+                  {"line_port", Decimal(line.port)},
+                  {"mode", Decimal(data_.GetAccelMode())},
+                  {"netflow", Decimal(netflow)},
+                  {"speed_times", Decimal(elapsed)},
+                  {"token", data_.GetToken()},
+                  Timestamp()};
+    });
+    if (run == 0) {
+        *code = kHeartbeatOutsideRun;
+        return false;
+    }
+    const Exchange exchange = Run(kPingLink, params);
     const DecodedReply& reply = exchange.reply;
+    int failures = 0;
+    const bool counted = heartbeatRuns_.Finish(run, [&] {
+        if (reply.codeRead) {
+            // Any readable answer, a refusal too, shows the service is there.
+            pingFailures_ = 0;
+            lastResponseTick_ = static_cast<DWORD>(clock_.NowMs());
+        } else {
+            failures = ++pingFailures_;
+        }
+    });
+    if (!counted) {
+        *code = kHeartbeatOutsideRun;
+        return false;
+    }
     if (reply.codeRead) {
-        // Any readable answer, a refusal too, shows the service is there.
-        pingFailures_ = 0;
-        lastResponseTick_ = static_cast<DWORD>(clock_.NowMs());
         if (reply.kind == ReplyKind::Success) {
             *code = reply.code;
             return true;
@@ -532,7 +572,7 @@ bool NetManager::PingLink(int* code, std::wstring* error) {
         }
     }
     *error = UserFailureText(exchange);
-    if (++pingFailures_ <= kToleratedPingFailures) {
+    if (failures <= kToleratedPingFailures) {
         LogFailure(kPingLink.failureLine, *error, exchange);
         *code = API_CODE_SUCCESS;
         return true;

@@ -8,6 +8,7 @@
 
 #include "foundation/Clock.h"
 #include "service/DataManager.h"
+#include "service/HeartbeatRuns.h"
 #include "service/ReplyDecoder.h"
 #include "service/RequestFrame.h"
 #include "service/ServiceTypes.h"
@@ -31,6 +32,8 @@ public:
     static constexpr int kTransferTimeoutSeconds = 30;
     // Consecutive failed heartbeats that still count as answered; the next one reports the connection lost.
     static constexpr int kToleratedPingFailures = 9;
+    // PingLink's code for a heartbeat that belongs to no open run: not sent, or its run ended meanwhile.
+    static constexpr int kHeartbeatOutsideRun = -1;
 
     // The clock paces the resend and the wait for a chosen host, and stamps heartbeat replies.
     explicit NetManager(CDataManager& data, Clock& clock = SystemClock(),
@@ -69,12 +72,20 @@ public:
     [[nodiscard]] bool GetLines(int* code, std::wstring* error);
     [[nodiscard]] bool GetLineInfo(int* code, std::wstring* error, const int& lineId, const int& mode, LineInfo* out);
 
-    // Reports. SuccessUp also sends the first heartbeat of the acceleration, whatever its own outcome.
+    // Reports. SuccessUp opens the run of the heartbeats (BeginHeartbeats) and also sends its first heartbeat,
+    // whatever its own outcome. EndUp goes out once the heartbeats still on the way have ended, so that none of
+    // them reaches the service after it.
     void SuccessUp(const int& lineId);
     bool EndUp(const int& lineId, const int& reason, const int& speedTimes, const int& netflow);
+    // The run of the heartbeats (see HeartbeatRuns): Begin opens a new one, End closes the open one when its end
+    // is reported.
+    void BeginHeartbeats();
+    void EndHeartbeats();
     bool SignMd5Log(const std::string& processList, int* code, std::wstring* error);
-    // The heartbeat. Up to kToleratedPingFailures failed exchanges in a row report success with code 10001;
-    // after them each reports code 0 and "与服务器断开连接" until a reply's code can be read again.
+    // The heartbeat of the open run. Up to kToleratedPingFailures failed exchanges in a row report success with
+    // code 10001; after them each reports code 0 and "与服务器断开连接" until a reply's code can be read again.
+    // Without an open run nothing is sent, and a reply that comes after its run ended is not counted: false with
+    // code kHeartbeatOutsideRun then.
     bool PingLink(int* code, std::wstring* error);
     bool ErrorLog(const AccError& error);
     // The clock's tick (low 32 bits) of the last heartbeat reply whose code could be read; 0 before.
@@ -88,6 +99,8 @@ private:
     };
 
     FormParam Timestamp() const { return {"ts", GetTimestamp(), true}; }
+    // The longest a request can take: both attempts at their time limits.
+    DWORD LongestExchangeMs() const;
     // One request: givenHost names the host to ask first; null waits for the chosen host.
     Exchange Run(const ApiEndpoint& endpoint, const std::vector<FormParam>& params, const char* givenHost = nullptr);
     // Runs the request; true when it succeeded and accept took its reply. Failures fill *code and *error in
@@ -110,4 +123,5 @@ private:
     std::atomic<ServerTimeSink> serverTimeSink_{nullptr};
     std::atomic<DWORD> lastResponseTick_{0};
     std::atomic<int> pingFailures_{0};
+    HeartbeatRuns heartbeatRuns_;
 };

@@ -6,11 +6,15 @@
 #include "client/MainWnd.h"
 #include "foundation/FileUtil.h"
 #include "foundation/SystemHelper.h"
+#include "foundation/StringUtil.h"
 #include "tests/foundation/ScratchTree.h"
+#include "tests/foundation/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -67,15 +71,181 @@ TEST(AppStartup, firewall_adds_only_the_missing_entries_and_enables_disabled_one
     }
 }
 
-TEST(AppStartup, a_missing_or_unreadable_skin_archive_gives_the_text_for_the_user) {
+TEST(AppStartup, a_missing_or_unreadable_skin_archive_gives_the_log_line_and_the_text_for_the_user) {
     ScratchTree folder;
-    std::wstring text;
-    EXPECT_FALSE(LoadSkinArchive(folder.File(L"skin.txt"), &text));
-    EXPECT_EQ(text, L"skin.dll打开失败，请重启尝试！err=[2]");
-    // A file the library cannot open as the archive is refused as well.
+    SkinLoadFailure failure;
+    EXPECT_FALSE(LoadSkinArchive(folder.File(L"skin.txt"), &failure));
+    EXPECT_EQ(failure.logLine, L"skin.dll打开失败，请重启尝试！err=[2]");
+    EXPECT_EQ(failure.boxText, L"skin.dll打开失败，请重启尝试！err=[2]");
+    // A file the library cannot open as the archive is refused as well. (The UI library keeps the first archive it
+    // is given for the life of the process; the program runs below show the other archives.)
     WriteFileBytes(folder.File(L"skin.txt"), "not a zip archive");
-    EXPECT_FALSE(LoadSkinArchive(folder.File(L"skin.txt"), &text));
-    EXPECT_EQ(text, L"skin.txt文件读写异常，请重启尝试！");
+    EXPECT_FALSE(LoadSkinArchive(folder.File(L"skin.txt"), &failure));
+    EXPECT_EQ(failure.logLine.rfind(L"skin.txt文件读写异常", 0), 0u) << WideToUtf8(failure.logLine);
+    EXPECT_EQ(failure.logLine.find(L"请重启尝试"), std::wstring::npos) << "the log line has no advice";
+    EXPECT_EQ(failure.boxText, L"skin.txt文件读写异常，请重启尝试！");
+}
+
+namespace {
+
+// What became of one run of the client program.
+struct ClientRun {
+    std::wstring boxText; // the system box's text; "" when none came
+    bool mainWindowWithBox = false;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    std::wstring log;
+};
+
+struct WindowSearch {
+    DWORD processId;
+    HWND box;
+    bool mainWindow;
+};
+
+BOOL CALLBACK FindProcessWindows(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId)
+        return TRUE;
+    wchar_t cls[64] = {};
+    ::GetClassNameW(window, cls, 64);
+    if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(window))
+        search->box = window;
+    if (std::wstring(cls) == kMainWindowClass)
+        search->mainWindow = true;
+    return TRUE;
+}
+
+BOOL CALLBACK CollectStaticText(HWND window, LPARAM data) {
+    wchar_t cls[64] = {};
+    ::GetClassNameW(window, cls, 64);
+    if (_wcsicmp(cls, L"Static") == 0) {
+        wchar_t text[512] = {};
+        ::GetWindowTextW(window, text, 512);
+        *reinterpret_cast<std::wstring*>(data) += text;
+    }
+    return TRUE;
+}
+
+std::wstring ReadUtf16Log(const std::wstring& path) {
+    const std::string bytes = ReadFileBytes(path);
+    std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+    if (!text.empty())
+        std::memcpy(&text[0], bytes.data(), text.size() * sizeof(wchar_t));
+    return text;
+}
+
+// A folder holding a copy of the client program and the driver library stand-in, with the system proxy left
+// alone by the start-up clean-up.
+class ClientFolder : public ScratchTree {
+public:
+    ClientFolder() {
+        for (const wchar_t* name : {L"Velkaro.exe", L"proxysdk.dll"})
+            EXPECT_TRUE(::CopyFileW((GetModuleDirectory(nullptr) + name).c_str(), File(name).c_str(), FALSE));
+        WriteFileBytes(File(L"local.cfg"), "[config]\r\nrepair_sys_proxy=0\r\ntdx_check=0\r\n");
+    }
+};
+
+PROCESS_INFORMATION StartClient(const std::wstring& folder) {
+    std::wstring exe = folder + L"\\Velkaro.exe";
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                          &process))
+        ADD_FAILURE() << "the client program did not start: " << ::GetLastError();
+    return process;
+}
+
+// Starts the client program of folder, answers the first system box it shows with OK, and waits for its end.
+ClientRun RunClientAnsweringBox(const std::wstring& folder) {
+    ClientRun run;
+    const PROCESS_INFORMATION process = StartClient(folder);
+    if (process.hProcess == nullptr)
+        return run;
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (::GetTickCount64() < deadline && ::WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+        WindowSearch search = {process.dwProcessId, nullptr, false};
+        ::EnumWindows(FindProcessWindows, reinterpret_cast<LPARAM>(&search));
+        if (search.box != nullptr && run.boxText.empty()) {
+            // A window that failed its creation may show up for a moment; none may be left when the box comes.
+            run.mainWindowWithBox = search.mainWindow;
+            ::EnumChildWindows(search.box, CollectStaticText, reinterpret_cast<LPARAM>(&run.boxText));
+            ::PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    run.ended = ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    if (!run.ended)
+        ::TerminateProcess(process.hProcess, 1);
+    ::WaitForSingleObject(process.hProcess, 5000);
+    ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    run.log = ReadUtf16Log(folder + L"\\log2.log");
+    return run;
+}
+
+ZipFixtureEntry Entry(const std::string& name, const std::string& data, const std::string& password) {
+    ZipFixtureEntry entry;
+    entry.name = name;
+    entry.data = data;
+    entry.password = password;
+    return entry;
+}
+
+// A small main window layout with the controls the window needs, less the one named without.
+std::string MainLayout(const std::string& without) {
+    std::string layout = "<Window size=\"300,200\"><VerticalLayout>";
+    for (const char* name : {"login_btn", "update_time_btn", "line_info_lab", "line_sel_btn", "acc_btn",
+                             "stop_acc_btn"}) {
+        if (without != name)
+            layout += std::string("<Button name=\"") + name + "\" />";
+    }
+    return layout + "</VerticalLayout></Window>";
+}
+
+} // namespace
+
+TEST(AppStartup, a_skin_the_client_cannot_use_is_told_to_the_user_and_the_client_ends) {
+    const std::string password = "#&rbx%!";
+    struct Case {
+        const char* name;
+        std::function<void(ClientFolder&)> skin;
+        const wchar_t* box;
+        const wchar_t* logged;
+    };
+    const auto archive = [](std::vector<ZipFixtureEntry> entries) {
+        return [entries](ClientFolder& folder) { WriteFileBytes(folder.File(L"skin.txt"), BuildZip(entries)); };
+    };
+    const Case cases[] = {
+        {"no skin file", [](ClientFolder&) {}, L"skin.dll打开失败，请重启尝试！err=[2]",
+         L"skin.dll打开失败，请重启尝试！err=[2]"},
+        {"not an archive", [](ClientFolder& f) { WriteFileBytes(f.File(L"skin.txt"), std::string(300, 'x')); },
+         L"skin.txt文件读写异常，请重启尝试！", L"skin.txt文件读写异常"},
+        {"wrong password", archive({Entry("MainWnd.xml", MainLayout(""), "wrong")}),
+         L"skin.txt文件读写异常，请重启尝试！", L"skin.txt文件读写异常"},
+        {"no main window layout", archive({Entry("Other.xml", MainLayout(""), password)}),
+         L"skin.txt文件读写异常，请重启尝试！", L"skin.txt文件读写异常"},
+        {"a main window layout that does not build", archive({Entry("MainWnd.xml", "<Window><Vert", password)}),
+         L"skin.txt文件读写异常，请重启尝试！", L"窗口布局加载失败"},
+        {"a main window layout without the accelerate button",
+         archive({Entry("MainWnd.xml", MainLayout("acc_btn"), password)}), L"skin.txt文件读写异常，请重启尝试！",
+         L"主窗口布局缺少控件：acc_btn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientFolder folder;
+        c.skin(folder);
+        const ClientRun run = RunClientAnsweringBox(folder.path());
+        EXPECT_EQ(run.boxText, c.box);
+        EXPECT_TRUE(run.ended) << "the client ends once the box is answered";
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_FALSE(run.mainWindowWithBox) << "no invisible main window";
+        EXPECT_NE(run.log.find(c.logged), std::wstring::npos) << WideToUtf8(run.log);
+    }
 }
 
 TEST(AppStartup, a_running_client_window_is_brought_back_from_the_notification_area) {
@@ -114,4 +284,33 @@ TEST(AppStartup, rival_accelerators_are_ended) {
     EXPECT_EQ(::WaitForSingleObject(process.hProcess, 5000), WAIT_OBJECT_0);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
+}
+
+TEST(AppStartup, of_two_clients_started_at_the_same_moment_one_runs_and_the_other_hands_over_to_it) {
+    ClientFolder folder;
+    ASSERT_TRUE(::CopyFileW((GetModuleDirectory(nullptr) + L"skin.txt").c_str(), folder.File(L"skin.txt").c_str(),
+                            FALSE));
+    const PROCESS_INFORMATION first = StartClient(folder.path());
+    const PROCESS_INFORMATION second = StartClient(folder.path());
+    ASSERT_NE(first.hProcess, nullptr);
+    ASSERT_NE(second.hProcess, nullptr);
+    const HANDLE both[] = {first.hProcess, second.hProcess};
+    // One of them ends (code 0) once the other's main window is there to hand over to.
+    const DWORD ended = ::WaitForMultipleObjects(2, both, FALSE, 60000);
+    ASSERT_TRUE(ended == WAIT_OBJECT_0 || ended == WAIT_OBJECT_0 + 1) << ended;
+    const HANDLE loser = both[ended - WAIT_OBJECT_0];
+    const PROCESS_INFORMATION& winner = ended == WAIT_OBJECT_0 ? second : first;
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(loser, &code);
+    EXPECT_EQ(code, 0u);
+    WindowSearch search = {winner.dwProcessId, nullptr, false};
+    ::EnumWindows(FindProcessWindows, reinterpret_cast<LPARAM>(&search));
+    EXPECT_TRUE(search.mainWindow) << "the client that runs has its main window";
+    EXPECT_EQ(::WaitForSingleObject(winner.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    for (const PROCESS_INFORMATION& process : {first, second}) {
+        ::TerminateProcess(process.hProcess, 1);
+        ::WaitForSingleObject(process.hProcess, 10000);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
 }

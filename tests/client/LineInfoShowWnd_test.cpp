@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -271,4 +272,31 @@ TEST(LineInfoShowWnd, a_long_line_name_ends_in_an_ellipsis_before_the_ping_colum
     }
     // The row keeps the whole name: it shows as the name's tip.
     EXPECT_TRUE(window.Row(0).GetItemAt(0)->GetToolTip() == longName.c_str());
+}
+
+TEST(LineInfoShowWnd, a_layout_without_the_line_tile_creates_no_window) {
+    struct Case {
+        const char* name;
+        const wchar_t* from;
+        const wchar_t* to;
+        bool created;
+    };
+    const Case cases[] = {
+        {"no tile", L"name=\"line_list_tile\"", L"name=\"tile\"", false},
+        {"the tile is no container", L"<TileLayout name=\"line_list_tile\" />", L"<Label name=\"line_list_tile\" />",
+         false},
+        {"no refresh button: still usable", L"name=\"update_btn\"", L"name=\"refresh\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring layout = kLayout;
+        const size_t at = layout.find(c.from);
+        ASSERT_NE(at, std::wstring::npos);
+        layout.replace(at, std::wcslen(c.from), c.to);
+        CLineInfoShowWnd window(0, layout.c_str());
+        const HWND hwnd = window.Create(nullptr, L"线路选择", kChildWindowStyle & ~WS_VISIBLE, 0, 0, 0, 0, 0);
+        EXPECT_EQ(hwnd != nullptr, c.created);
+        if (hwnd != nullptr)
+            ::DestroyWindow(hwnd);
+    }
 }

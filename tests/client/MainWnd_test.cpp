@@ -6,6 +6,8 @@
 
 #include "engine/LocalConfig.h"
 #include "engine/ThreadFunc.h"
+#include "foundation/AppDirectory.h"
+#include "foundation/StringUtil.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/service/DevService.h"
 #include "uilib/core/UIControl.h"
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,7 +77,7 @@ struct Box {
 
 class TestMainWnd : public CMainWnd {
 public:
-    TestMainWnd() : CMainWnd(kLayout) {}
+    explicit TestMainWnd(const wchar_t* layout = kLayout) : CMainWnd(layout) {}
 
     int ShowMessage(const std::wstring& title, const std::wstring& text, int buttons) override {
         boxes.push_back({title, text, buttons});
@@ -81,15 +85,16 @@ public:
             onBox();
         return boxAnswer;
     }
-    int RunSignInWindow(SignInPage page, const wchar_t*) override {
+    int RunSignInWindow(SignInPage page, const wchar_t* caption) override {
         signInPages.push_back(static_cast<int>(page));
-        return signInAnswer;
+        return realChildWindows ? CMainWnd::RunSignInWindow(page, caption) : signInAnswer;
     }
     int RunLineWindow(int lineId) override {
         lineWindows.push_back(lineId);
-        return 0;
+        return realChildWindows ? CMainWnd::RunLineWindow(lineId) : 0;
     }
     UINT TrackTrayMenu() override { return trayAnswer; }
+    DWORD TickCount() const override { return ::GetTickCount() + tickOffset; }
     void ShellOpen(const std::wstring& file, const std::wstring& parameters) override {
         shellCalls.push_back(file + L"|" + parameters);
     }
@@ -104,9 +109,13 @@ public:
     int boxAnswer = 1;
     std::vector<int> signInPages;
     int signInAnswer = 0;
+    // The real sign-in and line windows, built from the skin's layouts, instead of recording only.
+    bool realChildWindows = false;
     std::vector<int> lineWindows;
     UINT trayAnswer = 0;
     std::vector<std::wstring> shellCalls;
+    // Moves the window's clock ahead of the system's.
+    DWORD tickOffset = 0;
 };
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
@@ -128,7 +137,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
 // The bed, the local service and a main window that has been initialised and has seen its start-up outcome.
 class MainWindowBed : public EngineBed {
 public:
-    explicit MainWindowBed(const std::function<void()>& script = nullptr) {
+    explicit MainWindowBed(const std::function<void()>& script = nullptr, const wchar_t* layout = kLayout)
+        : window(layout) {
         devservice::Reset();
         if (script)
             script();
@@ -162,6 +172,46 @@ public:
 
     TestMainWnd window;
 };
+
+
+// Signs in with an hour of service left, loads the lines and chooses line lineId in mode 2, on a network where
+// mode 2 can start.
+void ChooseLine(MainWindowBed& bed, int lineId) {
+    bed.network.AddRouteRow("0.0.0.0", "0.0.0.0", "192.168.1.1", 2);
+    bed.network.AddGameAdapter("10.8.0.2", 7);
+    bed.SignIn();
+    int code = 0;
+    std::wstring error;
+    ASSERT_TRUE(bed.net.GetLines(&code, &error));
+    bed.data->SetRemainingTime(3600);
+    bed.data->SetSelectedMode(2);
+    bed.data->SetSelectedLine(lineId);
+}
+
+// Starts accelerating on line 103 in mode 2 with a click on "acc_btn"; beforeClick runs once the configuration is
+// loaded.
+void StartAccelerating(MainWindowBed& bed, const std::function<void()>& beforeClick = nullptr) {
+    ChooseLine(bed, 103);
+    if (beforeClick)
+        beforeClick();
+    bed.window.Click(L"acc_btn");
+    ASSERT_TRUE(PumpUntil([&] { return bed.window.Visible(L"stop_acc_btn"); }));
+    ASSERT_TRUE(bed.data->IsAccelerating());
+    // The start report follows the panel's change.
+    ASSERT_EQ(WaitForServiceRequest("/Speed/Server/successUp").size(), 1u);
+}
+
+// One tick of the heartbeat watchdog with the window's clock offset ahead, and what it queued run.
+void TickWatchdog(TestMainWnd& w, DWORD offset) {
+    w.tickOffset = offset;
+    ::SendMessageW(w.GetWindowHandle(), WM_TIMER, kWatchdogTimer, 0);
+    PumpUntil([] { return false; }, 200);
+}
+
+bool Idle(TestMainWnd& w) {
+    return w.Visible(L"acc_btn") && w.Text(L"acc_btn") == L"一键加速" && !w.Visible(L"stop_acc_btn") &&
+           w.Text(L"stop_acc_btn") == L"停止加速";
+}
 
 } // namespace
 
@@ -345,15 +395,7 @@ TEST(MainWnd, acceleration_starts_ticks_every_second_and_stops) {
     MainWindowBed bed;
     bed.WaitForStartup();
     TestMainWnd& w = bed.window;
-    bed.network.AddRouteRow("0.0.0.0", "0.0.0.0", "192.168.1.1", 2);
-    bed.network.AddGameAdapter("10.8.0.2", 7);
-    bed.SignIn();
-    int code = 0;
-    std::wstring error;
-    ASSERT_TRUE(bed.net.GetLines(&code, &error));
-    bed.data->SetRemainingTime(3600);
-    bed.data->SetSelectedMode(2);
-    bed.data->SetSelectedLine(103);
+    ChooseLine(bed, 103);
 
     w.Click(L"acc_btn");
     PumpUntil([&] { return w.Text(L"acc_btn") == L"启动中..."; }, 2000);
@@ -471,4 +513,255 @@ TEST(MainWnd, a_heartbeat_failure_while_its_box_is_open_shows_no_second_box) {
     EXPECT_EQ(bed.data->GetStopReason(), 101) << "the second failure still stops";
     w.OnPingLinkFailed(0, reinterpret_cast<uintptr_t>(new std::wstring(L"third")));
     EXPECT_EQ(w.boxes.size(), 2u) << "the box is closed again";
+}
+
+// The layout text with the control named name renamed, so that the window finds no control of that name.
+std::wstring LayoutWithout(const wchar_t* name) {
+    std::wstring layout = kLayout;
+    const std::wstring attribute = L"name=\"" + std::wstring(name) + L"\"";
+    const size_t at = layout.find(attribute);
+    EXPECT_NE(at, std::wstring::npos) << WideToUtf8(name);
+    if (at != std::wstring::npos)
+        layout.replace(at, attribute.size(), L"name=\"gone\"");
+    return layout;
+}
+
+TEST(MainWnd, a_layout_that_does_not_build_or_lacks_a_needed_control_creates_no_window) {
+    struct Case {
+        const char* name;
+        std::wstring layout;
+        bool created;
+        const wchar_t* logged;
+    };
+    const Case cases[] = {
+        {"not a layout", L"<Window><Vert", false, L"窗口布局加载失败"},
+        {"empty", L"", false, L"窗口布局加载失败"},
+        {"no accelerate button", LayoutWithout(L"acc_btn"), false, L"主窗口布局缺少控件：acc_btn"},
+        {"no stop button", LayoutWithout(L"stop_acc_btn"), false, L"主窗口布局缺少控件：stop_acc_btn"},
+        {"no sign-in button", LayoutWithout(L"login_btn"), false, L"主窗口布局缺少控件：login_btn"},
+        {"no line button", LayoutWithout(L"line_sel_btn"), false, L"主窗口布局缺少控件：line_sel_btn"},
+        {"no version label: logged only", LayoutWithout(L"version_lab"), true, L"主窗口布局缺少控件：version_lab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineBed bed;
+        SetWorkerServices({&*bed.data, &bed.net, &bed.core()});
+        {
+            TestMainWnd window(c.layout.c_str());
+            const HWND hwnd = window.Create(nullptr, kMainWindowTitle, 0x86CF0000, 0, 0, 0, 0, 0);
+            EXPECT_EQ(hwnd != nullptr, c.created);
+            if (hwnd != nullptr) {
+                window.GetTrayIcon().Remove();
+                ::DestroyWindow(hwnd);
+            } else {
+                EXPECT_EQ(::FindWindowW(kMainWindowClass, kMainWindowTitle), nullptr) << "no window stays behind";
+            }
+        }
+        SetWorkerServices({});
+        EXPECT_NE(bed.LogText().find(c.logged), std::wstring::npos) << WideToUtf8(bed.LogText());
+    }
+}
+
+TEST(MainWnd, a_sign_in_or_line_window_whose_layout_cannot_be_read_is_reported_to_the_user) {
+    // The test program has no skin archive: the two windows' layouts cannot be read.
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    w.realChildWindows = true;
+    w.boxes.clear();
+    w.OpenLoginWindow();
+    w.OpenLineWindow();
+    ASSERT_EQ(w.boxes.size(), 2u);
+    for (const Box& box : w.boxes)
+        EXPECT_EQ(box.text, L"skin.txt文件读写异常，请重启尝试！");
+    EXPECT_NE(bed.LogText().find(L"注册登录窗口创建失败"), std::wstring::npos);
+    EXPECT_NE(bed.LogText().find(L"线路选择窗口创建失败"), std::wstring::npos);
+}
+
+TEST(MainWnd, the_workers_end_before_the_window_members_go) {
+    // The notification-area icon is one of the window's members: the last copy of its shell function goes with
+    // it, and at that moment looks at the worker and at the pointer workers report through.
+    struct Probe {
+        Probe(const HANDLE* w, bool* alive, bool* instance) : worker(w), workerAlive(alive), instanceSet(instance) {}
+        const HANDLE* worker;
+        bool* workerAlive;
+        bool* instanceSet;
+        ~Probe() {
+            *workerAlive = *worker != nullptr && ::WaitForSingleObject(*worker, 0) == WAIT_TIMEOUT;
+            *instanceSet = MainWindowTarget::Instance() != nullptr;
+        }
+    };
+    HANDLE worker = nullptr;
+    bool workerAlive = true;
+    bool instanceSet = true;
+    {
+        CMainWnd window(kLayout, [probe = std::make_shared<Probe>(&worker, &workerAlive, &instanceSet)](
+                                     DWORD, NOTIFYICONDATAW*) { return TRUE; });
+        const DWORD id = window.GetThreads().StartThread([](void*) { ::Sleep(INFINITE); }, nullptr);
+        ASSERT_NE(id, 0u);
+        worker = ::OpenThread(SYNCHRONIZE, FALSE, id);
+        ASSERT_NE(worker, nullptr);
+    }
+    EXPECT_FALSE(workerAlive);
+    EXPECT_FALSE(instanceSet);
+    ::CloseHandle(worker);
+}
+
+
+TEST(MainWnd, heartbeat_interval_comes_from_pingtime_within_bounds) {
+    struct Case {
+        int pingtime;
+        DWORD ms;
+    };
+    for (const Case& c : {Case{300, 300000}, Case{10, 10000}, Case{3600, 3600000}, Case{30, 30000}, Case{0, 300000},
+                          Case{-1, 300000}, Case{INT_MIN, 300000}, Case{1, 10000}, Case{9, 10000},
+                          Case{3601, 3600000}, Case{4294968, 3600000}, Case{INT_MAX, 3600000}}) {
+        SCOPED_TRACE(c.pingtime);
+        EXPECT_EQ(HeartbeatIntervalMs(c.pingtime), c.ms);
+        EXPECT_GE(HeartbeatIntervalMs(c.pingtime) * 11ull, 110000ull) << "the watchdog's limit does not wrap";
+        EXPECT_LT(HeartbeatIntervalMs(c.pingtime) * 11ull, 0x100000000ull);
+    }
+}
+
+TEST(MainWnd, an_out_of_range_pingtime_does_not_stop_the_acceleration_at_the_first_watchdog_tick) {
+    for (const int pingtime : {0, -1, 4294968}) {
+        SCOPED_TRACE(pingtime);
+        MainWindowBed bed;
+        bed.WaitForStartup();
+        TestMainWnd& w = bed.window;
+        StartAccelerating(bed, [&] { bed.data->SetPingInterval(pingtime); });
+        TickWatchdog(w, 5000);
+        EXPECT_NE(w.Text(L"stop_acc_btn"), L"停止中...");
+        EXPECT_TRUE(bed.data->IsAccelerating());
+    }
+}
+
+TEST(MainWnd, the_watchdog_stops_an_acceleration_without_heartbeat_replies_for_eleven_intervals) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    StartAccelerating(bed);
+    // Eleven intervals of the default 300 s have not quite passed: nothing happens.
+    TickWatchdog(w, 300 * 11000 - 5000);
+    EXPECT_TRUE(bed.data->IsAccelerating());
+    w.tickOffset = 300 * 11000 + 1000;
+    ::SendMessageW(w.GetWindowHandle(), WM_TIMER, kWatchdogTimer, 0);
+    ::SendMessageW(w.GetWindowHandle(), WM_TIMER, kWatchdogTimer, 0); // a second tick before the stop has ended
+    ASSERT_TRUE(PumpUntil([&] { return Idle(w); }));
+    EXPECT_FALSE(bed.data->IsAccelerating());
+    EXPECT_EQ(bed.data->GetStopReason(), 103);
+    EXPECT_TRUE(w.boxes.empty()) << "the watchdog stops without a message";
+    EXPECT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u);
+    EXPECT_NE(bed.LogText().find(L"停止进行中"), std::wstring::npos) << "the second tick's stop is dropped";
+}
+
+TEST(MainWnd, a_confirmed_line_change_while_accelerating_restarts_on_the_new_line) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    StartAccelerating(bed);
+    devservice::Post("/log/clear");
+    // What the line window does once the user confirmed: the choice is stored, then a stop with restart.
+    bed.data->SetSelectedMode(2);
+    bed.data->SetSelectedLine(104);
+    w.QueueCall(&MainWindowTarget::StopAcceleration, 1, STOP_REASON_USER);
+    ASSERT_TRUE(PumpUntil([&] { return bed.data->IsAccelerating() && bed.data->GetAccelLine() == 104; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.Visible(L"stop_acc_btn") && w.Find(L"line_info_lab")->GetTag() == 104u; }));
+    EXPECT_NE(w.Text(L"line_info_lab").find(L"模式二"), std::wstring::npos);
+    EXPECT_TRUE(w.boxes.empty());
+    const Json::Value ended = WaitForServiceRequest("/Speed/Server/endUp");
+    const Json::Value started = WaitForServiceRequest("/Speed/Server/successUp");
+    ASSERT_EQ(ended.size(), 1u);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_LT(ended[0]["id"].asInt(), started[0]["id"].asInt()) << "the old run ends before the new one starts";
+}
+
+TEST(MainWnd, a_failed_start_shows_its_message_and_returns_to_idle) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    ChooseLine(bed, 102); // line 102 offers mode 1 only: the service refuses its details
+    w.boxes.clear();
+    w.Click(L"acc_btn");
+    ASSERT_TRUE(PumpUntil([&] { return !w.boxes.empty(); }));
+    EXPECT_FALSE(w.boxes[0].text.empty());
+    EXPECT_TRUE(Idle(w));
+    EXPECT_TRUE(w.Find(L"acc_btn")->IsEnabled());
+    EXPECT_TRUE(w.Find(L"line_sel_btn")->IsEnabled());
+    EXPECT_EQ(w.Text(L"acc_time_lab"), L"加速时间：00:00:00");
+    EXPECT_FALSE(bed.data->IsAccelerating());
+}
+
+TEST(MainWnd, the_engine_ending_on_its_own_stops_with_its_message) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    StartAccelerating(bed);
+    w.boxes.clear();
+    // What the engine watcher queues when the engine program ends during acceleration.
+    w.QueueCall(&MainWindowTarget::StopAcceleration, 0, STOP_REASON_ENGINE_EXIT);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(w) && !bed.data->IsAccelerating(); }));
+    ASSERT_EQ(w.boxes.size(), 1u);
+    EXPECT_EQ(w.boxes[0].text, L"加速器组件意外终止");
+    EXPECT_EQ(w.boxes[0].buttons, 1);
+    EXPECT_EQ(bed.data->GetStopReason(), 109);
+}
+
+TEST(MainWnd, clicks_on_the_stop_button_never_start_a_new_acceleration) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    StartAccelerating(bed);
+    devservice::Post("/log/clear");
+    w.Click(L"stop_acc_btn");
+    // Further clicks while the stop runs, as a double or triple click brings them.
+    w.QueueCall(&MainWindowTarget::StopAcceleration, 0, STOP_REASON_USER);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(w) && !bed.data->IsAccelerating(); }));
+    // The last click of a triple click lands where "acc_btn" now is.
+    w.Click(L"acc_btn");
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(Idle(w));
+    EXPECT_FALSE(bed.data->IsAccelerating());
+    EXPECT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u) << "one stop, one end report";
+    EXPECT_TRUE(devservice::Log("/Speed/Server/successUp").empty());
+    // A click after the double-click time starts again.
+    w.tickOffset = ::GetDoubleClickTime() + 1000;
+    w.Click(L"acc_btn");
+    EXPECT_TRUE(PumpUntil([&] { return w.Visible(L"stop_acc_btn"); }));
+}
+
+TEST(MainWnd, installed_under_a_favorites_folder_it_refuses_and_quits) {
+    struct Case {
+        const wchar_t* folder;
+        bool refuses;
+    };
+    for (const Case& c : {Case{L"Favorites", true}, Case{L"favorites", false}}) {
+        SCOPED_TRACE(WideToUtf8(c.folder));
+        devservice::Reset();
+        EngineBed bed;
+        SetWorkerServices({&*bed.data, &bed.net, &bed.core()});
+        const std::wstring folder = bed.File(c.folder);
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        SetAppDirectory(folder);
+        {
+            TestMainWnd w;
+            ASSERT_NE(w.Create(nullptr, kMainWindowTitle, 0x86CF0000, 0, 0, 0, 0, 0), nullptr);
+            w.ShowWindow(true, false);
+            ::UpdateWindow(w.GetWindowHandle());
+            if (c.refuses) {
+                EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(w.GetWindowHandle()); }));
+                ASSERT_EQ(w.boxes.size(), 1u);
+                EXPECT_EQ(w.boxes[0].text, L"缺少必要权限！请勿安装到 收藏夹 或者包含 Favorites 的目录下。");
+                EXPECT_TRUE(w.signInPages.empty()) << "start-up does not run";
+            } else {
+                EXPECT_TRUE(PumpUntil([&] { return !w.signInPages.empty(); }));
+                EXPECT_TRUE(w.boxes.empty());
+                PumpUntil([&] { return w.GetThreads().GetThreadCount() == 0; });
+                w.GetTrayIcon().Remove();
+                ::DestroyWindow(w.GetWindowHandle());
+            }
+        }
+        SetAppDirectory(bed.folder());
+        SetWorkerServices({});
+    }
 }

@@ -378,3 +378,31 @@ TEST(RegisterAndLoginWnd, pages_contacts_and_the_ways_out) {
     EXPECT_EQ(RunModalWithin(closed), 0);
     EXPECT_TRUE(closed.messages.empty());
 }
+
+TEST(RegisterAndLoginWnd, a_layout_without_an_input_or_button_of_its_pages_creates_no_window) {
+    struct Case {
+        const char* name;
+        const wchar_t* control;
+        bool created;
+    };
+    const Case cases[] = {
+        {"no pages", L"main_tab", false},
+        {"no sign-in button", L"login_btn", false},
+        {"no password field", L"login_pwd_edit", false},
+        {"no card field", L"recharge_code_edit", false},
+        {"no title: still usable", L"title_name_lab", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring layout = kLayout;
+        const std::wstring attribute = L"name=\"" + std::wstring(c.control) + L"\"";
+        const size_t at = layout.find(attribute);
+        ASSERT_NE(at, std::wstring::npos);
+        layout.replace(at, attribute.size(), L"name=\"gone\"");
+        CRegisterAndLoginWnd window(2, layout.c_str());
+        const HWND hwnd = window.Create(nullptr, L"注册登录", kChildWindowStyle & ~WS_VISIBLE, 0, 0, 0, 0, 0);
+        EXPECT_EQ(hwnd != nullptr, c.created);
+        if (hwnd != nullptr)
+            ::DestroyWindow(hwnd);
+    }
+}

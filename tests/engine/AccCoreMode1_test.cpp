@@ -208,6 +208,11 @@ TEST(AccCoreMode1, settings_choose_the_checks_the_engine_folder_and_the_acl_fiel
          true, true, L"0", L"1"},
         {"TorvType 0: the engine from its subfolder",
          [](EngineBed&) { ASSERT_TRUE(WriteLocalConfigInt(L"TorvType", 0)); }, true, true, L"0", L"1"},
+        {"TorvType no number: the default, the engine beside the client",
+         [](EngineBed&) {
+             ASSERT_TRUE(::WritePrivateProfileStringW(L"config", L"TorvType", L"junk", LocalConfigPath().c_str()));
+         },
+         false, true, L"1", L"1"},
         {"acl_check 0: a changed ACL file is not checked and the key stays",
          [](EngineBed& bed) {
              ASSERT_TRUE(WriteLocalConfigInt(L"acl_check", 0));

@@ -215,7 +215,10 @@ TEST(ThreadFunc, main_and_line_window_workers_queue_their_outcome) {
     };
     const auto none = [](WorkerBed&) {};
     // A heartbeat belongs to a running acceleration: its line and mode are in the state object.
-    const auto accelerating = [](WorkerBed& bed) { bed.data->SetAccelState(2, true, 103); };
+    const auto accelerating = [](WorkerBed& bed) {
+        bed.data->SetAccelState(2, true, 103);
+        bed.net.BeginHeartbeats();
+    };
     const Case cases[] = {
         {"remaining time", none, &GetServerTimeThread, {"OnRemainingTimeLoaded(0,0)"}, {}},
         {"remaining time: token expired",
@@ -228,6 +231,7 @@ TEST(ThreadFunc, main_and_line_window_workers_queue_their_outcome) {
          {}},
         {"token extension reports nothing", none, &ExtendTokenThread, {}, {}},
         {"heartbeat", accelerating, &PingLinkThread, {"OnPingLinkSucceeded(0,0)"}, {}},
+        {"heartbeat outside a run: nothing sent, nothing told", none, &PingLinkThread, {}, {}},
         {"heartbeat: line closed",
          [&](WorkerBed& bed) {
              accelerating(bed);

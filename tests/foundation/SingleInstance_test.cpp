@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,10 +57,49 @@ TEST(single_instance, a_second_process_sees_the_semaphore_until_the_first_closes
     EXPECT_EQ(AskChild(name), ChildCreatedIt);
 }
 
+TEST(single_instance, of_many_copies_claiming_at_the_same_moment_exactly_one_wins_until_it_closes) {
+    const std::string name = UniqueName();
+    constexpr int kCopies = 8;
+    UniqueKernelHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> claimed{0};
+    std::atomic<int> wins{0};
+    std::vector<std::thread> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.emplace_back([&] {
+            SingleInstanceSemaphore semaphore;
+            semaphore.Create(name);
+            WaitForSingleObject(go.get(), INFINITE);
+            if (semaphore.Claim())
+                ++wins;
+            // Nobody closes before every copy has tried.
+            ++claimed;
+            const ULONGLONG deadline = GetTickCount64() + 10000;
+            while (claimed.load() < kCopies && GetTickCount64() < deadline)
+                Sleep(1);
+        });
+    }
+    SetEvent(go.get());
+    for (std::thread& copy : copies)
+        copy.join();
+    EXPECT_EQ(wins.load(), 1);
+
+    // The holder's close gives the count back, even while another handle keeps the semaphore.
+    SingleInstanceSemaphore holder;
+    holder.Create(name);
+    SingleInstanceSemaphore other;
+    other.Create(name);
+    ASSERT_TRUE(holder.Claim());
+    EXPECT_TRUE(holder.Claim()) << "a claim held stays held";
+    EXPECT_FALSE(other.Claim());
+    holder.Close();
+    EXPECT_TRUE(other.Claim());
+}
+
 TEST(single_instance, a_failed_creation_is_not_taken_for_a_running_copy) {
     SingleInstanceSemaphore bad;
     bad.Create("Global\\no\\such\\folder\\name"); // backslashes after the namespace: no such object directory
     EXPECT_FALSE(bad.AlreadyExists());
+    EXPECT_TRUE(bad.Claim()) << "without a semaphore nothing tells of another copy";
     bad.Close();
     bad.Close();
 }

@@ -12,8 +12,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 using namespace devservice;
 
@@ -177,7 +179,14 @@ TEST_F(NetManagerEndpoints, every_endpoint_reports_a_refusal_with_the_service_co
              return out;
          },
          true},
-        {"/Speed/Server/pingLink", standard(&NetManager::PingLink), true},
+        {"/Speed/Server/pingLink",
+         [](NetManager& net) {
+             net.BeginHeartbeats(); // a heartbeat goes out only within a run
+             Outcome out{false, -1, L""};
+             out.ok = net.PingLink(&out.code, &out.error);
+             return out;
+         },
+         true},
         {"/Speed/Server/signMd5Log",
          [](NetManager& net) {
              Outcome out{false, -1, L""};
@@ -483,7 +492,13 @@ TEST_F(NetManagerEndpoints, heartbeat_hides_nine_failures_then_reports_the_conne
     int code = 0;
     std::wstring error;
 
+    // Outside a run nothing is sent.
+    EXPECT_FALSE(client.net.PingLink(&code, &error));
+    EXPECT_EQ(code, NetManager::kHeartbeatOutsideRun);
+    EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 0u);
+
     // Before any acceleration the elapsed time is 0.
+    client.net.BeginHeartbeats();
     EXPECT_FALSE(client.net.PingLink(&code, &error)); // line 0 is no open line
     EXPECT_EQ(FormValue(Log("/Speed/Server/pingLink")[0], "speed_times"), "0");
 
@@ -533,6 +548,45 @@ TEST_F(NetManagerEndpoints, heartbeat_hides_nine_failures_then_reports_the_conne
     Script("/Speed/Server/pingLink", twoCloses);
     EXPECT_TRUE(client.net.PingLink(&code, &error));
     EXPECT_EQ(code, 10001);
+}
+
+TEST_F(NetManagerEndpoints, heartbeats_of_an_ended_run_are_neither_sent_nor_counted_and_the_end_report_waits) {
+    ServiceClient client;
+    SignInOnLine101(client);
+    client.data->SetAccelState(1, true, 101);
+    client.net.BeginHeartbeats();
+    int code = 0;
+    std::wstring error;
+    ASSERT_TRUE(client.net.PingLink(&code, &error)) << WideToUtf8(error);
+    const DWORD answered = client.net.GetLastResponseTick();
+
+    // A heartbeat on the way while the run ends: its slow refusal is not counted, and the end report waits for it.
+    Script("/Speed/Server/pingLink", Reply(R"({"delay_ms": 1500, "code": 10004, "message": "服务时间已用完"})"));
+    client.clock.now += 5000;
+    std::atomic<bool> lateDone{false};
+    int lateCode = 0;
+    std::wstring lateError;
+    std::thread late([&] {
+        (void)client.net.PingLink(&lateCode, &lateError);
+        lateDone = true;
+    });
+    const ULONGLONG deadline = ::GetTickCount64() + 10000;
+    while (Log("/Speed/Server/pingLink").size() < 2 && ::GetTickCount64() < deadline)
+        ::Sleep(20);
+    client.net.EndHeartbeats();
+    EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20));
+    EXPECT_TRUE(lateDone.load()) << "the end report went out before the heartbeat on the way had ended";
+    late.join();
+    EXPECT_EQ(lateCode, NetManager::kHeartbeatOutsideRun);
+    EXPECT_EQ(client.net.GetLastResponseTick(), answered) << "a reply after its run ended was counted";
+
+    // Once the run has ended no heartbeat goes out, until the next run.
+    EXPECT_FALSE(client.net.PingLink(&code, &error));
+    EXPECT_EQ(code, NetManager::kHeartbeatOutsideRun);
+    EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 2u);
+    client.net.BeginHeartbeats();
+    EXPECT_TRUE(client.net.PingLink(&code, &error)) << WideToUtf8(error);
+    EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 3u);
 }
 
 TEST_F(NetManagerEndpoints, reports_send_their_fields) {
