@@ -26,10 +26,9 @@ printf '[config]\r\ntdx_check=0\r\n' >"$install_dir/local.cfg"
 # A fresh user: no account saved by an earlier demo (the service starts from its seeded state each time).
 wine reg delete 'HKCU\Software\Velkaro' /f >/dev/null 2>&1 || true
 
-# The driver library stand-in keeps the driver and rule state in a file, as the kernel would; the programs here run
-# as 64-bit processes on 64-bit Windows, so it expects the 64-bit driver files.
+# The driver library stand-in keeps the driver and rule state in a file, as the kernel would; it expects the
+# driver pair by the client's own rule.
 export VELKARO_PROXYSDK_STATE="C:\\velkaro-proxysdk.state"
-export VELKARO_PROXYSDK_ARCH=64
 
 ( cd "$install_dir" && exec timeout --signal=KILL "$((seconds + 30))" wine ./Velkaro.exe ) >"$build/demo-client.log" 2>&1 &
 client=$!

@@ -8,6 +8,7 @@
 #include "foundation/Clock.h"
 #include "foundation/CommandRunner.h"
 #include "foundation/ServiceControl.h"
+#include "foundation/SystemInfo.h"
 #include "standins/common/ProxySdkState.h"
 #include "standins/common/Socket.h"
 #include "tests/foundation/ScratchTree.h"
@@ -156,7 +157,8 @@ private:
     int reads_ = 0;
 };
 
-// A Windows version and bitness of the test's choice, with a Windows folder in a scratch place.
+// A Windows version and bitness of the test's choice, with a Windows folder in a scratch place. The bitness starts
+// as the real one, which the driver library stand-in checks the handed-over pair against.
 class FakeOsFacts final : public OsFacts {
 public:
     void GetVersion(int* major, int* minor) override {
@@ -168,7 +170,7 @@ public:
 
     int majorVersion = 6;
     int minorVersion = 1;
-    bool is64 = true;
+    bool is64 = ::Is64BitWindows();
     std::wstring windowsDirectory;
 };
 
@@ -243,9 +245,6 @@ public:
     AccCore& core();
     // Signs in as demo on the local service and loads the configuration (the core-info files included).
     void SignIn();
-    // Chooses the Windows bitness for the core and the driver library alike.
-    void SetBitness(bool is64);
-
     // The driver library's call log, one vector per call.
     CallLogLines DriverCalls() const;
     // The calls named name, in order.
@@ -257,7 +256,6 @@ public:
     ScopedEnv driverLog;
     ScopedEnv driverState;
     ScopedEnv driverFail;
-    ScopedEnv driverArch;
     FakeOsFacts os;
     FakeNetwork network;
     FakeServiceControl services;
