@@ -21,6 +21,10 @@ shift
 mount --make-rprivate /
 ip link set lo up
 ip addr add 192.0.2.10/32 dev lo
+# Ephemeral ports from Windows' dynamic range (49152-65535), as on the target machines. Linux's default range
+# (32768-60999) covers the engine's fixed main ports (48080, 47070, 46060): a connection of any test that happened to
+# get one of them made the engine program fail to listen, and a mode-1 start fail with 109.
+echo "49152 65535" >/proc/sys/net/ipv4/ip_local_port_range
 if ip route show | grep -q default; then
     echo "harness: a default route exists inside the namespace; refusing to run" >&2
     exit 3
