@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the shipped 32-bit programs and the 64-bit build that runs here, then, inside the private
-# test world, installs the client into the Wine prefix and uses it against the local service as a user would (sign
-# in, start an acceleration), saving screenshots into BUILD_DIR/screenshots.
+# The main job: builds the shipped 32-bit programs and the 64-bit build, then, inside the private test world,
+# installs the shipped client into the Wine prefix and uses it against the local service as a user would (sign in,
+# start an acceleration), saving screenshots into BUILD_DIR-i686/screenshots.
 #   scripts/run.sh [BUILD_DIR] [SECONDS_TO_RUN]
 set -euo pipefail
 
@@ -19,4 +19,6 @@ for dir in "$build-i686" "$build"; do
         -printf '  %p (%s bytes)\n' | sort
 done
 echo
-timeout --signal=KILL $((seconds + 300)) bash "$here/harness.sh" "$build" bash "$here/demo.sh" "$build" "$seconds"
+# The demo uses the shipped 32-bit programs.
+bash "$here/require-32bit.sh"
+timeout --signal=KILL $((seconds + 300)) bash "$here/harness.sh" "$build-i686" bash "$here/demo.sh" "$build-i686" "$seconds"
