@@ -10,7 +10,7 @@ class SystemOsFactsImpl final : public OsFacts {
 public:
     void GetVersion(int* major, int* minor) override { GetOsVersion(major, minor); }
 
-    bool Is64BitWindows() override { return sizeof(void*) == 8 || IsWow64(); }
+    bool Is64BitWindows() override { return ::Is64BitWindows(); }
 
     std::wstring WindowsDirectory() override {
         wchar_t folder[1024] = {};

@@ -58,6 +58,10 @@ bool IsWow64() {
     return known == 2;
 }
 
+bool Is64BitWindows() {
+    return sizeof(void*) == 8 || IsWow64();
+}
+
 int GetOsVersion(int* major, int* minor) {
     int majorValue = 0;
     int minorValue = 0;

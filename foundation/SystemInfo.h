@@ -6,6 +6,10 @@
 // True when this is a 32-bit process on 64-bit Windows; asked once, then cached.
 bool IsWow64();
 
+// 64-bit Windows: this is a 64-bit process, or a 32-bit one under WoW64. It chooses the driver pair to load, for the
+// client and for anything that checks the pair it was handed.
+bool Is64BitWindows();
+
 // The version of the system's ntdll.dll: *major and *minor, and the build as the result. When that file's
 // version cannot be read, major and minor come from GetVersionExW and the result is 0.
 int GetOsVersion(int* major, int* minor);

@@ -9,8 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cache_root=${VELKARO_DEPS_CACHE:-/var/cache/velkaro-deps}
 arch=${1:-x86_64}
 case "$arch" in
-    # The 32-bit assembler modules emit position-independent relocations that COFF cannot hold.
-    i686) host=i686-w64-mingw32 openssl_target="mingw no-asm" ;;
+    i686) host=i686-w64-mingw32 openssl_target="mingw" ;;
     x86_64) host=x86_64-w64-mingw32 openssl_target="mingw64" ;;
     *) echo "build-deps: unknown architecture $arch" >&2; exit 2 ;;
 esac
@@ -89,6 +88,12 @@ export CC=${host}-gcc-posix CXX=${host}-g++-posix AR=${host}-ar RANLIB=${host}-r
 log "building OpenSSL"
 (
     cd openssl-*/
+    # Debian's pic.patch makes the 32-bit x86 assembler modules reach their data through ELF's global offset table,
+    # which COFF cannot represent (BFD_RELOC_386_GOTPC); Windows code is not position-independent that way, so the
+    # 32-bit build takes those modules as upstream writes them (AES-NI, SHA and GHASH in assembler for TLS).
+    if [ "$arch" = i686 ]; then
+        patch -R -p1 --quiet <debian/patches/pic.patch >&2
+    fi
     # Only what TLS 1.2/1.3, RSA and AES need: every algorithm left out is compile time saved on a 2-core machine.
     ./Configure $openssl_target --cross-compile-prefix= no-shared no-tests no-module no-legacy no-engine no-async \
         no-aria no-bf no-blake2 no-camellia no-cast no-cms no-comp no-ct no-dsa no-dtls no-ec2m no-gost no-idea \

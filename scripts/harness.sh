@@ -14,13 +14,17 @@ if [ -z "${VELKARO_IN_NAMESPACE:-}" ]; then
     exec unshare --net --mount --fork -- "$0" "$@"
 fi
 
-build=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd -P)
 shift
 
 # --- network: loopback only --------------------------------------------------------------------
 mount --make-rprivate /
 ip link set lo up
 ip addr add 192.0.2.10/32 dev lo
+# Ephemeral ports from Windows' dynamic range (49152-65535), as on the target machines. Linux's default range
+# (32768-60999) covers the engine's fixed main ports (48080, 47070, 46060): a connection of any test that happened to
+# get one of them made the engine program fail to listen, and a mode-1 start fail with 109.
+echo "49152 65535" >/proc/sys/net/ipv4/ip_local_port_range
 if ip route show | grep -q default; then
     echo "harness: a default route exists inside the namespace; refusing to run" >&2
     exit 3
@@ -42,8 +46,22 @@ test_ca="$here/../devservice/certs/test-ca.pem"
 [ -f "$test_ca" ] && cat "$test_ca" >>"$state/ca-bundle.crt"
 mount --bind "$state/ca-bundle.crt" /etc/ssl/certs/ca-certificates.crt
 
-# A private /tmp: X displays, their lock files and the wineserver sockets of concurrent runs never meet.
+# A private /tmp: X displays, their lock files and the wineserver sockets of concurrent runs never meet. A checkout
+# or build folder that lives under /tmp is bound back into it from the real /tmp, reached through a descriptor
+# opened before the private one covers it (--no-canonicalize keeps mount from resolving that path to the new /tmp).
+top=$(cd "$here/.." && pwd -P)
+exec 8</tmp
 mount -t tmpfs -o mode=1777 tmpfs /tmp
+for keep in "$top" "$build"; do
+    [ "$keep" = "$build" ] && [ "${build#"$top"/}" != "$build" ] && continue # inside the checkout: already there
+    case "$keep" in
+        /tmp/*)
+            mkdir -p "$keep"
+            mount --no-canonicalize --bind "/proc/self/fd/8/${keep#/tmp/}" "$keep"
+            ;;
+    esac
+done
+exec 8<&-
 mkdir -p /tmp/.X11-unix
 chmod 1777 /tmp/.X11-unix
 

@@ -6,12 +6,17 @@ packages=(
     g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools
     cmake ninja-build make perl pkg-config dpkg-dev
-    wine wine64
+    wine wine64 wine32:i386
     xvfb xauth xdotool imagemagick x11-apps fonts-wqy-microhei locales zip unzip
     libz-mingw-w64-dev libstb-dev googletest
     iproute2 util-linux procps psmisc openssl ca-certificates
     python3 python3-cryptography
 )
+
+# The shipped programs are 32-bit: Wine's 32-bit side comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -20,5 +20,6 @@ for dir in "$build-i686" "$build"; do
 done
 echo
 # The demo installs and uses the shipped 32-bit programs.
+bash "$here/require-32bit.sh"
 timeout --signal=KILL $((seconds + 300)) bash "$here/harness.sh" "$build" bash "$here/demo.sh" "$build" "$seconds" \
     "$build-i686"

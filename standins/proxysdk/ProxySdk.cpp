@@ -5,6 +5,7 @@
 #include "standins/common/StandinEnv.h"
 
 #include "foundation/StringUtil.h"
+#include "foundation/SystemInfo.h"
 
 #include <windows.h>
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr wchar_t kLogVariable[] = L"VELKARO_PROXYSDK_LOG";
 constexpr wchar_t kFailVariable[] = L"VELKARO_PROXYSDK_FAIL";
-constexpr wchar_t kArchVariable[] = L"VELKARO_PROXYSDK_ARCH";
 constexpr wchar_t kFlowStepVariable[] = L"VELKARO_PROXYSDK_FLOW_STEP";
 constexpr char kNullText[] = "(null)";
 
@@ -42,18 +42,6 @@ bool IsExistingFile(const char* ansiPath) {
         return false;
     const DWORD attributes = ::GetFileAttributesA(ansiPath);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// Which driver pair this Windows needs, decided the way the client decides it: a 32-bit process on 64-bit
-// Windows loads the 64-bit drivers.
-bool Expects64BitDrivers() {
-    const std::wstring arch = GetEnvText(kArchVariable);
-    if (arch == L"64")
-        return true;
-    if (arch == L"32")
-        return false;
-    BOOL wow64 = FALSE;
-    return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
 }
 
 // One exported call: logs it with the arguments describe gives, counts it, applies the failure script and runs
@@ -114,7 +102,8 @@ int __cdecl InitDriver(const char* proxyDriver32, const char* proxyDriver64, con
                                             AnsiArg(processDriver64)};
         },
         [&](StateRecord& state) {
-            const bool want64 = Expects64BitDrivers();
+            // The pair the client picks by the same rule, as a real library would only load that one.
+            const bool want64 = Is64BitWindows();
             const char* proxy = want64 ? proxyDriver64 : proxyDriver32;
             const char* process = want64 ? processDriver64 : processDriver32;
             const char* otherProxy = want64 ? proxyDriver32 : proxyDriver64;

@@ -16,9 +16,8 @@ extern "C" {
 int __cdecl InitDriverFirst();
 
 // Loads the proxy and process drivers from the pair of files of this Windows's architecture (the 64-bit pair on
-// 64-bit Windows as a 32-bit process sees it, else the 32-bit pair); the other pair must be null. Nonzero when
-// both drivers are loaded: the pair's files exist and the other pair is null. VELKARO_PROXYSDK_ARCH ("32" or
-// "64") names the expected pair instead, for builds whose bitness differs from the shipped client's.
+// 64-bit Windows, whether the process is 32-bit or 64-bit; else the 32-bit pair); the other pair must be null.
+// Nonzero when both drivers are loaded: the pair's files exist and the other pair is null.
 int __cdecl InitDriver(const char* proxyDriver32, const char* proxyDriver64, const char* processDriver32,
                        const char* processDriver64);
 

@@ -38,7 +38,7 @@ TEST(AccCoreInit, clean_up_after_a_crash_leaves_a_clean_machine) {
     ASSERT_TRUE(engine.Start(bed.File(L"Torv.exe"), BuildEngineCommandLine(fields)));
     const std::string driver = WideToAnsi(bed.File(L"proxy.sys"));
     WriteFileBytes(bed.File(L"proxy.sys"), "driver");
-    ASSERT_NE(InitDriver(nullptr, driver.c_str(), nullptr, driver.c_str()), 0);
+    ASSERT_NE(LoadDriverPair(driver, driver), 0);
     ASSERT_NE(InsertProcessForPot(L"game.exe", 48080), 0);
     ASSERT_NE(CreateVpn("vpn101", "secret", "127.0.0.1", 0), 0);
     bed.network.AddAdapter("Loopback", MIB_IF_TYPE_LOOPBACK, "127.0.0.1", 1);

@@ -60,8 +60,11 @@ TEST(AccCoreMode1, drivers_come_from_the_folder_and_pair_of_each_windows_version
         EngineBed bed;
         bed.os.majorVersion = c.major;
         bed.os.minorVersion = c.minor;
-        bed.SetBitness(c.is64);
-        ASSERT_TRUE(bed.core().PrepareDriver());
+        bed.os.is64 = c.is64;
+        // The driver library loads only the pair of the Windows it really runs on, as a real one does: the pair of
+        // a bitness that the core is told but that is not the real one is handed over and refused.
+        const bool loads = c.is64 == Is64BitWindows();
+        EXPECT_EQ(bed.core().PrepareDriver(), loads);
 
         const std::wstring sys = bed.os.windowsDirectory + L"\\sys";
         const std::string null = "(null)";
@@ -77,7 +80,7 @@ TEST(AccCoreMode1, drivers_come_from_the_folder_and_pair_of_each_windows_version
              {L"proxy32.sys", L"proxy64.sys", L"process32.sys", L"process64.sys", L"process64_new.sys"})
             EXPECT_EQ(DriverOrigin(sys + L"\\" + name), from + "/" + Utf8(name));
         EXPECT_EQ(DriverOrigin(sys + L"\\" + Utf8ToWide(c.versionFile)), from + "/" + c.versionFile);
-        EXPECT_NE(bed.DriverState().Get(StateKey::kDriver), "");
+        EXPECT_EQ(bed.DriverState().Get(StateKey::kDriver), loads ? "1" : "");
     }
 }
 
@@ -103,7 +106,7 @@ TEST(AccCoreMode1, failed_loads_on_64_bit_windows_try_the_alternative_driver_fil
         SCOPED_TRACE(std::string(c.fail) + " on " + std::to_string(c.major) + (c.is64 ? " 64-bit" : " 32-bit"));
         EngineBed bed;
         bed.os.majorVersion = c.major;
-        bed.SetBitness(c.is64);
+        bed.os.is64 = c.is64;
         ::SetEnvironmentVariableW(L"VELKARO_PROXYSDK_FAIL", Utf8ToWide(c.fail).c_str());
         EXPECT_EQ(bed.core().PrepareDriver(), c.loaded);
         const CallLogLines loads = bed.DriverCalls("InitDriver");

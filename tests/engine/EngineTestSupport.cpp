@@ -420,7 +420,7 @@ DataManagerSettings BedSettings(const std::wstring& configFile) {
 EngineBed::EngineBed(bool withEngineProgram)
     : driverLog(L"VELKARO_PROXYSDK_LOG", folder_.File(L"proxysdk.log").c_str()),
       driverState(L"VELKARO_PROXYSDK_STATE", folder_.File(L"proxysdk.state").c_str()),
-      driverFail(L"VELKARO_PROXYSDK_FAIL", nullptr), driverArch(L"VELKARO_PROXYSDK_ARCH", L"64"),
+      driverFail(L"VELKARO_PROXYSDK_FAIL", nullptr),
       data(BedSettings(folder_.File(L"local.cfg"))), net(*data, clock) {
     SetAppDirectory(folder_.path());
     TestProgramLog().SetLogFile(folder_.File(L"log2.log"), 1024);
@@ -449,11 +449,6 @@ AccCore& EngineBed::core() {
     if (!core_)
         core_ = std::make_unique<AccCore>(AccCoreContext{*data, net, os, network, services, netstat, clock, timing});
     return *core_;
-}
-
-void EngineBed::SetBitness(bool is64) {
-    os.is64 = is64;
-    ::SetEnvironmentVariableW(L"VELKARO_PROXYSDK_ARCH", is64 ? L"64" : L"32");
 }
 
 void EngineBed::SignIn() {

@@ -8,6 +8,7 @@
 #include "foundation/Clock.h"
 #include "foundation/CommandRunner.h"
 #include "foundation/ServiceControl.h"
+#include "foundation/SystemInfo.h"
 #include "standins/common/ProxySdkState.h"
 #include "standins/common/Socket.h"
 #include "tests/foundation/ScratchTree.h"
@@ -165,7 +166,8 @@ private:
     std::function<bool()> vpnUp_;
 };
 
-// A Windows version and bitness of the test's choice, with a Windows folder in a scratch place.
+// A Windows version and bitness of the test's choice, with a Windows folder in a scratch place. The bitness starts
+// as the real one, which the driver library stand-in checks the handed-over pair against.
 class FakeOsFacts final : public OsFacts {
 public:
     void GetVersion(int* major, int* minor) override {
@@ -177,7 +179,7 @@ public:
 
     int majorVersion = 6;
     int minorVersion = 1;
-    bool is64 = true;
+    bool is64 = ::Is64BitWindows();
     std::wstring windowsDirectory;
 };
 
@@ -252,9 +254,6 @@ public:
     AccCore& core();
     // Signs in as demo on the local service and loads the configuration (the core-info files included).
     void SignIn();
-    // Chooses the Windows bitness for the core and the driver library alike.
-    void SetBitness(bool is64);
-
     // The driver library's call log, one vector per call.
     CallLogLines DriverCalls() const;
     // The calls named name, in order.
@@ -266,7 +265,6 @@ public:
     ScopedEnv driverLog;
     ScopedEnv driverState;
     ScopedEnv driverFail;
-    ScopedEnv driverArch;
     FakeOsFacts os;
     FakeNetwork network;
     FakeServiceControl services;

@@ -20,7 +20,7 @@ TEST(SystemInfo, version_comes_from_ntdll) {
 TEST(SystemInfo, wow64_answer_matches_the_registry_view_the_process_gets) {
     // A 32-bit process under WoW64 works in the 32-bit view of HKLM\Software by default; any other process works
     // in the one the 64-bit view names.
-    // WINE: this harness's Wine answers "not WoW64" and gives the program the 64-bit view by default.
+    // Under Wine's WoW64 prefix the 32-bit build is a WoW64 process and the 64-bit build is not.
     const std::wstring key = L"Software\\VelkaroTest\\wow64-" + std::to_wstring(GetCurrentProcessId());
     UniqueRegKey own;
     ASSERT_EQ(

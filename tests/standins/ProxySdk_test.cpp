@@ -9,6 +9,7 @@
 #include "standins/proxysdk/proxysdk.h"
 
 #include "foundation/StringUtil.h"
+#include "foundation/SystemInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ class ProxySdkTest : public ::testing::Test {
 protected:
     ProxySdkTest()
         : log_(L"VELKARO_PROXYSDK_LOG", logPath().c_str()), state_(L"VELKARO_PROXYSDK_STATE", statePath().c_str()),
-          fail_(L"VELKARO_PROXYSDK_FAIL", nullptr), arch_(L"VELKARO_PROXYSDK_ARCH", nullptr),
-          step_(L"VELKARO_PROXYSDK_FLOW_STEP", nullptr) {
+          fail_(L"VELKARO_PROXYSDK_FAIL", nullptr), step_(L"VELKARO_PROXYSDK_FLOW_STEP", nullptr) {
         for (const wchar_t* name : {L"proxy32.sys", L"proxy64.sys", L"process32.sys", L"process64.sys"})
             WriteFileBytes(scratch_.File(name), "driver");
     }
@@ -32,9 +32,23 @@ protected:
     std::string Driver(const wchar_t* name) const { return WideToAnsi(scratch_.File(name)); }
     std::string DriverUtf8(const wchar_t* name) const { return WideToUtf8(scratch_.File(name)); }
 
-    // The drivers of this test build's architecture: a 64-bit process is no WOW64 process, so the 32-bit pair.
-    int LoadDrivers() const {
-        return InitDriver(Driver(L"proxy32.sys").c_str(), nullptr, Driver(L"process32.sys").c_str(), nullptr);
+    // The pair of this Windows by the client's rule (64-bit Windows: a 64-bit process or a 32-bit one under WoW64)
+    // and the other pair.
+    const wchar_t* OwnProxy() const { return sixtyFour_ ? L"proxy64.sys" : L"proxy32.sys"; }
+    const wchar_t* OwnProcess() const { return sixtyFour_ ? L"process64.sys" : L"process32.sys"; }
+    const wchar_t* OtherProxy() const { return sixtyFour_ ? L"proxy32.sys" : L"proxy64.sys"; }
+    const wchar_t* OtherProcess() const { return sixtyFour_ ? L"process32.sys" : L"process64.sys"; }
+
+    int LoadDrivers() const { return LoadDriverPair(Driver(OwnProxy()), Driver(OwnProcess())); }
+
+    // How LoadDrivers is logged.
+    std::vector<std::string> LoadLine() const {
+        const std::string proxy = DriverUtf8(OwnProxy());
+        const std::string process = DriverUtf8(OwnProcess());
+        std::vector<std::string> line{"InitDriver"};
+        for (const char* slot : DriverSlots(sixtyFour_, proxy.c_str(), process.c_str()))
+            line.push_back(slot != nullptr ? slot : "(null)");
+        return line;
     }
 
     StateRecord State() const {
@@ -47,8 +61,8 @@ protected:
     ScopedEnv log_;
     ScopedEnv state_;
     ScopedEnv fail_;
-    ScopedEnv arch_;
     ScopedEnv step_;
+    const bool sixtyFour_ = Is64BitWindows();
 };
 
 } // namespace
@@ -74,7 +88,7 @@ TEST_F(ProxySdkTest, mode1_run_is_logged_in_order_and_leaves_rules_in_the_state)
     const Lines expected = {
         {"DriverIsRun"},
         {"InitDriverFirst"},
-        {"InitDriver", DriverUtf8(L"proxy32.sys"), "(null)", DriverUtf8(L"process32.sys"), "(null)"},
+        LoadLine(),
         {"DriverIsRun"},
         {"DeleteRuleAll"},
         {"SetLoadingFlow", "0"},
@@ -90,7 +104,8 @@ TEST_F(ProxySdkTest, mode1_run_is_logged_in_order_and_leaves_rules_in_the_state)
     StateRecord state = State();
     EXPECT_EQ(state.Get(StateKey::kDriverFirst), "1");
     EXPECT_EQ(state.Get(StateKey::kDriver), "1");
-    EXPECT_EQ(state.Get(StateKey::kDriverProxy), DriverUtf8(L"proxy32.sys"));
+    EXPECT_EQ(state.Get(StateKey::kDriverProxy), DriverUtf8(OwnProxy()));
+    EXPECT_EQ(state.Get(StateKey::kDriverProcess), DriverUtf8(OwnProcess()));
     EXPECT_EQ(state.Get(StateKey::kMd5), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(state.GetAll(StateKey::kRule),
               (std::vector<std::string>{"48080:game.exe", "48080:", "48080:\xE6\xB8\xB8\xE6\x88\x8F.exe"}));
@@ -108,42 +123,43 @@ TEST_F(ProxySdkTest, mode1_run_is_logged_in_order_and_leaves_rules_in_the_state)
 TEST_F(ProxySdkTest, init_driver_needs_the_existing_pair_of_this_architecture) {
     CreateDirectoryW(scratch_.File(L"folder.sys").c_str(), nullptr);
     // Driver paths in the ANSI code page (936 here) that only exist under their Chinese names.
-    WriteFileBytes(scratch_.File(L"\u9a71\u52a8proxy32.sys"), "driver");
-    WriteFileBytes(scratch_.File(L"\u9a71\u52a8process32.sys"), "driver");
-    const std::string p32 = Driver(L"proxy32.sys");
-    const std::string p64 = Driver(L"proxy64.sys");
-    const std::string q32 = Driver(L"process32.sys");
-    const std::string q64 = Driver(L"process64.sys");
+    WriteFileBytes(scratch_.File(L"\u9a71\u52a8proxy.sys"), "driver");
+    WriteFileBytes(scratch_.File(L"\u9a71\u52a8process.sys"), "driver");
+    const std::string proxy = Driver(OwnProxy());
+    const std::string process = Driver(OwnProcess());
+    const std::string otherProxy = Driver(OtherProxy());
+    const std::string otherProcess = Driver(OtherProcess());
     const std::string missing = Driver(L"missing.sys");
     const std::string folder = Driver(L"folder.sys");
-    const std::string ansiProxy = Driver(L"\u9a71\u52a8proxy32.sys");
-    const std::string ansiProcess = Driver(L"\u9a71\u52a8process32.sys");
+    const std::string ansiProxy = Driver(L"\u9a71\u52a8proxy.sys");
+    const std::string ansiProcess = Driver(L"\u9a71\u52a8process.sys");
+    const auto own = [this](const std::string& proxyPath, const std::string& processPath) {
+        return DriverSlots(sixtyFour_, proxyPath.c_str(), processPath.c_str());
+    };
+    const auto other = DriverSlots(!sixtyFour_, otherProxy.c_str(), otherProcess.c_str());
+    // Both pairs at once: the files of each in their own slots.
+    const std::array<const char*, 4> both = {sixtyFour_ ? otherProxy.c_str() : proxy.c_str(),
+                                             sixtyFour_ ? proxy.c_str() : otherProxy.c_str(),
+                                             sixtyFour_ ? otherProcess.c_str() : process.c_str(),
+                                             sixtyFour_ ? process.c_str() : otherProcess.c_str()};
     struct Row {
-        const wchar_t* arch;
-        const char* proxy32;
-        const char* proxy64;
-        const char* process32;
-        const char* process64;
+        std::array<const char*, 4> slots;
         bool loads;
     } rows[] = {
-        {nullptr, p32.c_str(), nullptr, q32.c_str(), nullptr, true},
-        {nullptr, ansiProxy.c_str(), nullptr, ansiProcess.c_str(), nullptr, true},
-        {nullptr, nullptr, p64.c_str(), nullptr, q64.c_str(), false},
-        {nullptr, p32.c_str(), p64.c_str(), q32.c_str(), q64.c_str(), false},
-        {nullptr, missing.c_str(), nullptr, q32.c_str(), nullptr, false},
-        {nullptr, p32.c_str(), nullptr, folder.c_str(), nullptr, false},
-        {nullptr, "", nullptr, q32.c_str(), nullptr, false},
-        {nullptr, nullptr, nullptr, nullptr, nullptr, false},
-        {L"64", nullptr, p64.c_str(), nullptr, q64.c_str(), true},
-        {L"64", p32.c_str(), nullptr, q32.c_str(), nullptr, false},
-        {L"32", p32.c_str(), nullptr, q32.c_str(), nullptr, true},
+        {own(proxy, process), true},
+        {own(ansiProxy, ansiProcess), true},
+        {other, false},
+        {both, false},
+        {own(missing, process), false},
+        {own(proxy, folder), false},
+        {own("", process), false},
+        {{nullptr, nullptr, nullptr, nullptr}, false},
     };
     int index = 0;
     for (const Row& row : rows) {
         const std::wstring rowState = scratch_.File(L"row" + std::to_wstring(++index) + L".state");
         const ScopedEnv state(L"VELKARO_PROXYSDK_STATE", rowState.c_str());
-        const ScopedEnv arch(L"VELKARO_PROXYSDK_ARCH", row.arch);
-        EXPECT_EQ(InitDriver(row.proxy32, row.proxy64, row.process32, row.process64) != 0, row.loads)
+        EXPECT_EQ(InitDriver(row.slots[0], row.slots[1], row.slots[2], row.slots[3]) != 0, row.loads)
             << "row " << index;
         EXPECT_EQ(DriverIsRun() != 0, row.loads) << "row " << index;
     }
@@ -151,7 +167,7 @@ TEST_F(ProxySdkTest, init_driver_needs_the_existing_pair_of_this_architecture) {
     // The ANSI paths are logged as the text they stand for.
     const auto lines = ReadCallLog(logPath());
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2][1], DriverUtf8(L"\u9a71\u52a8proxy32.sys"));
+    EXPECT_EQ(lines[2][sixtyFour_ ? 2 : 1], DriverUtf8(L"\u9a71\u52a8proxy.sys"));
 }
 
 TEST_F(ProxySdkTest, redirection_needs_the_drivers_and_a_valid_rule) {
@@ -169,8 +185,7 @@ TEST_F(ProxySdkTest, redirection_needs_the_drivers_and_a_valid_rule) {
     EXPECT_FALSE(State().Has(StateKey::kPid));
     EXPECT_EQ(FindLogLine(ReadCallLog(logPath()), "AddPidFromProcess"),
               (std::vector<std::string>{"AddPidFromProcess", "1234", "game.exe"}));
-    EXPECT_EQ(ReadCallLog(logPath())[2], (std::vector<std::string>{"InitDriver", DriverUtf8(L"proxy32.sys"), "(null)",
-                                                                   DriverUtf8(L"process32.sys"), "(null)"}));
+    EXPECT_EQ(ReadCallLog(logPath())[2], LoadLine());
 }
 
 TEST_F(ProxySdkTest, vpn_connection_comes_and_goes) {

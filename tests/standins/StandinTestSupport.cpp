@@ -4,7 +4,10 @@
 #include "standins/common/Socket.h"
 #include "standins/common/StandinEnv.h"
 
+#include "standins/proxysdk/proxysdk.h"
+
 #include "foundation/FileUtil.h"
+#include "foundation/SystemInfo.h"
 
 ScopedEnv::ScopedEnv(const wchar_t* name, const wchar_t* value) : name_(name) {
     hadOld_ = ::GetEnvironmentVariableW(name, nullptr, 0) > 0;
@@ -61,6 +64,16 @@ std::vector<std::string> FindLogLine(const CallLogLines& lines, const std::strin
             return line;
     }
     return {};
+}
+
+std::array<const char*, 4> DriverSlots(bool sixtyFour, const char* proxy, const char* process) {
+    return sixtyFour ? std::array<const char*, 4>{nullptr, proxy, nullptr, process}
+                     : std::array<const char*, 4>{proxy, nullptr, process, nullptr};
+}
+
+int LoadDriverPair(const std::string& proxy, const std::string& process) {
+    const auto slots = DriverSlots(Is64BitWindows(), proxy.c_str(), process.c_str());
+    return InitDriver(slots[0], slots[1], slots[2], slots[3]);
 }
 
 int FreeLoopbackPort() {

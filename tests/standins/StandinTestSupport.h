@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ using CallLogLines = std::vector<std::vector<std::string>>;
 CallLogLines WaitForLogLine(const std::wstring& path, const std::string& name, DWORD timeoutMs = 10000);
 // The first line whose first field is name; empty when there is none.
 std::vector<std::string> FindLogLine(const CallLogLines& lines, const std::string& name);
+
+// InitDriver's four driver arguments (proxy32, proxy64, process32, process64): proxy and process in the slots of the
+// 64-bit or the 32-bit pair, the other pair null.
+std::array<const char*, 4> DriverSlots(bool sixtyFour, const char* proxy, const char* process);
+// Loads the driver library's drivers from these files (ANSI paths) in the slots of this Windows's pair, chosen by
+// the client's own rule; InitDriver's result.
+int LoadDriverPair(const std::string& proxy, const std::string& process);
 
 // A loopback TCP port that was free a moment ago.
 int FreeLoopbackPort();

@@ -114,11 +114,9 @@ protected:
 } // namespace
 
 TEST_F(TorvTest, decodes_its_command_line_and_relays_to_the_entrance_counting_the_bytes) {
-    WriteFileBytes(scratch_.File(L"proxy32.sys"), "driver");
-    WriteFileBytes(scratch_.File(L"process32.sys"), "driver");
-    ASSERT_NE(InitDriver(WideToAnsi(scratch_.File(L"proxy32.sys")).c_str(), nullptr,
-                         WideToAnsi(scratch_.File(L"process32.sys")).c_str(), nullptr),
-              0);
+    WriteFileBytes(scratch_.File(L"proxy.sys"), "driver");
+    WriteFileBytes(scratch_.File(L"process.sys"), "driver");
+    ASSERT_NE(LoadDriverPair(WideToAnsi(scratch_.File(L"proxy.sys")), WideToAnsi(scratch_.File(L"process.sys"))), 0);
     const EchoServer entrance;
     ASSERT_NE(entrance.port(), 0);
     const int mainPort = FreeLoopbackPort();
