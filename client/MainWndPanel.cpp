@@ -125,6 +125,9 @@ void CMainWnd::Logout() {
     SetText(m_accTimeLab, L"加速时间：--:--:--");
     SetText(m_accFlowLab, L"加速流量：--");
     data.SetUserInfo(0, L"", L"");
+    // The next account starts on the default line, as its panel says: a line chosen by this one is not its choice.
+    data.SetSelectedLine(0);
+    data.SetSelectedMode(0);
     data.SavePassword(L"");
     data.SetMachineKey("");
     data.SetToken("");

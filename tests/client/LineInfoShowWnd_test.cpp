@@ -283,8 +283,8 @@ TEST(LineInfoShowWnd, a_layout_without_the_line_tile_creates_no_window) {
     };
     const Case cases[] = {
         {"no tile", L"name=\"line_list_tile\"", L"name=\"tile\"", false},
-        {"the tile is no container", L"<TileLayout name=\"line_list_tile\" />", L"<Label name=\"line_list_tile\" />",
-         false},
+        {"the tile is no container", L"<TileLayout name=\"line_list_tile\" itemsize=\"480,50\" columns=\"1\" />",
+         L"<Label name=\"line_list_tile\" />", false},
         {"no refresh button: still usable", L"name=\"update_btn\"", L"name=\"refresh\"", true},
     };
     for (const Case& c : cases) {

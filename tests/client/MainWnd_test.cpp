@@ -475,6 +475,8 @@ TEST(MainWnd, service_codes_sign_out_stop_or_extend_and_show_the_text) {
         TestMainWnd& w = bed.window;
         bed.SignIn();
         w.OnLoggedIn(0, 0);
+        bed.data->SetSelectedLine(102);
+        bed.data->SetSelectedMode(1);
         w.boxes.clear();
         auto* text = new std::wstring(L"msg");
         if (c.heartbeat)
@@ -488,6 +490,9 @@ TEST(MainWnd, service_codes_sign_out_stop_or_extend_and_show_the_text) {
             EXPECT_EQ(w.boxes[0].text, c.shown);
         }
         EXPECT_EQ(bed.data->GetUserId() == 0, c.signsOut);
+        // A signed-out account's line choice does not carry over to the next account.
+        EXPECT_EQ(bed.data->GetSelectedLine(), c.signsOut ? 0 : 102);
+        EXPECT_EQ(bed.data->GetSelectedMode(), c.signsOut ? 0 : 1);
         PumpUntil([] { return false; }, 100);
         if (c.stops) {
             EXPECT_EQ(bed.data->GetStopReason(), 101);

@@ -25,14 +25,21 @@ from userdrive import (  # noqa: E402
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
 CHOSEN_LINE, CHOSEN_MODE, CHOSEN_ROW, CHOSEN_PORT = 102, 1, 2, 18602
+# The first line of the service's list: an account that chose no line accelerates on it.
+DEFAULT_LINE = 101
 ROW_WIDTH, ROW_HEIGHT = 480, 50
-# Heartbeats every 2 s instead of the seeded 300, so that one arrives within the test.
-PING_SECONDS = 2
+# Heartbeats every 10 s (the shortest interval the client accepts) instead of the seeded 300, so that one arrives
+# within the test.
+PING_SECONDS = 10
 NEW_PASSWORD = "demo456"
 CARD = "VK-DEMO-MONTH-0001"
 CARD_SECONDS = 30 * 86400
 NEW_USER, NEW_USER_PASSWORD = "e2euser01", "e2epass01"
 SAVED_ACCOUNT_KEY = CLIENT_KEY + r"\appinfo"
+
+
+# Longer than the system double-click time (500 ms by default).
+STOP_CLICK_PAUSE_S = 1.0
 
 
 class Journeys:
@@ -42,6 +49,7 @@ class Journeys:
         self.outside_file = os.path.join(os.path.dirname(self.install), "velkaro-e2e-neighbour.txt")
         self.world = world
         self.shots = Shots(shots)
+        self.last_stop_click = 0.0
         self.service = Service()
         standins = os.path.join(world, "standins")
         os.makedirs(standins, exist_ok=True)
@@ -127,10 +135,10 @@ class Journeys:
                  all(ink_columns(grab(self.client.main.screen_rect(label))) >= 10
                      for label in ("account_lab", "remain_time_lab")), 20)
 
-    def wait_accelerating(self, starts):
-        """Waits for the start of acceleration number starts: the engine runs, the rules are set, the service has
-        the start report."""
-        self.assert_requests("the start report", "/Speed/Server/successUp", starts, line_id=CHOSEN_LINE)
+    def wait_accelerating(self, starts, line=CHOSEN_LINE):
+        """Waits for the start of the starts-th acceleration on line: the engine runs, the rules are set, the service
+        has the start report."""
+        self.assert_requests("the start report", "/Speed/Server/successUp", starts, line_id=line)
         wait_for("the engine program to run", self.engine_pids)
         wait_for("the redirection rules", self.rules)
 
@@ -147,9 +155,14 @@ class Journeys:
         """The service's record of acceleration number number of this run."""
         return sorted(self.service.table("sessions"), key=lambda row: row["session_id"])[number - 1]
 
-    def press_accelerate(self, starts):
+    def press_accelerate(self, starts, line=CHOSEN_LINE):
+        # The client takes a click on "一键加速" within the double-click time of a stop click as part of that click
+        # (a triple click on "停止加速" must not start again); a person starting anew pauses longer than that.
+        pause = STOP_CLICK_PAUSE_S - (time.monotonic() - self.last_stop_click)
+        if pause > 0:
+            time.sleep(pause)
         self.client.click("acc_btn")
-        self.wait_accelerating(starts)
+        self.wait_accelerating(starts, line)
 
     # ---- journeys --------------------------------------------------------------------------------------------------
 
@@ -226,6 +239,7 @@ class Journeys:
                                  mode=CHOSEN_MODE)
         with self.step("mode1-stopped"):
             self.client.click("stop_acc_btn", MAIN_ACCELERATING)
+            self.last_stop_click = time.monotonic()
             self.wait_clean_stop(1)
             assert self.session(1)["pings"] >= 2, f"the service counted {self.session(1)['pings']} heartbeats"
             assert self.sdk_calls("DeleteRuleAll"), "the rules were not cleared through the driver library"
@@ -313,7 +327,8 @@ class Journeys:
 
     def client_killed_and_restarted(self):
         with self.step("client-killed"):
-            self.press_accelerate(4)
+            # The new account has chosen no line: the line the signed-out account chose is not carried over.
+            self.press_accelerate(1, DEFAULT_LINE)
             pid = self.client.main.pid()
             assert pid in world_processes("Velkaro.exe"), f"the main window's pid {pid} is not the client"
             os.kill(pid, signal.SIGKILL)
