@@ -273,6 +273,18 @@ void CollectImages(const std::map<std::wstring, std::wstring>& attributes, std::
     }
 }
 
+// The window's layout text from its packed skin, without a UTF-8 byte order mark; empty when the entry is missing.
+std::wstring LayoutText(const WindowLayout& window) {
+    const auto entries = ReadArchive(*window.skin, window.skin->password);
+    const auto entry = entries.find(window.layout);
+    if (entry == entries.end())
+        return std::wstring();
+    std::string text(entry->second.begin(), entry->second.end());
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    return Utf8ToWide(text);
+}
+
 } // namespace
 
 TEST(SkinLayouts, the_programs_skins_open_only_with_their_passwords) {
@@ -344,13 +356,7 @@ TEST(SkinLayouts, each_layout_holds_the_controls_its_window_looks_up) {
 TEST(SkinLayouts, each_layout_builds_into_a_tree_where_the_window_finds_its_controls) {
     for (const WindowLayout& window : WindowLayouts()) {
         SCOPED_TRACE(Narrow(window.layout));
-        const auto entries = ReadArchive(*window.skin, window.skin->password);
-        const auto entry = entries.find(window.layout);
-        ASSERT_NE(entry, entries.end());
-        std::string text(entry->second.begin(), entry->second.end());
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            text.erase(0, 3);
-        const std::wstring layout = Utf8ToWide(text);
+        const std::wstring layout = LayoutText(window);
         ASSERT_FALSE(layout.empty());
 
         TestWindow host;
@@ -360,7 +366,7 @@ TEST(SkinLayouts, each_layout_builds_into_a_tree_where_the_window_finds_its_cont
         ASSERT_TRUE(host.manager.AttachRoot(root));
         for (const LookedUp& control : window.controls)
             EXPECT_NE(nullptr, host.manager.FindControlByName(control.name)) << Narrow(control.name);
-        const Layout parsed = ParseLayout(entries, window.layout);
+        const Layout parsed = ParseLayout(ReadArchive(*window.skin, window.skin->password), window.layout);
         for (const Element& element : parsed.elements) {
             const std::wstring name = element.Attribute(L"name");
             if (!name.empty() && !element.IsResource()) {
@@ -534,15 +540,11 @@ void CollectOverhangs(SkinUI::CControlUI* control, std::vector<std::string>& ove
 TEST(SkinLayouts, at_their_window_size_the_layouts_keep_every_control_inside_its_parent) {
     for (const WindowLayout& window : WindowLayouts()) {
         SCOPED_TRACE(Narrow(window.layout));
-        const auto entries = ReadArchive(*window.skin, window.skin->password);
-        const auto entry = entries.find(window.layout);
-        ASSERT_NE(entry, entries.end());
-        std::string text(entry->second.begin(), entry->second.end());
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            text.erase(0, 3);
+        const std::wstring layout = LayoutText(window);
+        ASSERT_FALSE(layout.empty());
         TestWindow host;
         SkinUI::CDialogBuilder builder;
-        SkinUI::CControlUI* root = builder.Build(Utf8ToWide(text).c_str(), nullptr, nullptr, &host.manager, nullptr);
+        SkinUI::CControlUI* root = builder.Build(layout.c_str(), nullptr, nullptr, &host.manager, nullptr);
         ASSERT_NE(nullptr, root);
         ASSERT_TRUE(host.manager.AttachRoot(root));
         const SIZE size = host.manager.GetInitSize();
