@@ -151,7 +151,7 @@ int AppMain(HINSTANCE instance) {
     (void)GetWorkerServices();
     const OpenVpnController openVpn;
     // The start-up thread's first request needs it; reading it meanwhile takes it off the way to the sign-in window.
-    PrepareTrustStoreInBackground();
+    const TrustStoreReadAhead trustStoreReadAhead;
     if (FAILED(::CoInitialize(nullptr)))
         return 0;
     (void)::OleInitialize(nullptr);

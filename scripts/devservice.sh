@@ -16,8 +16,13 @@ state=$(cd "$state" && pwd)
 pidfile="$state/service.pid"
 ready="$state/service.ready"
 
+# The recorded process counts only while it is this state folder's service: a pid file left behind by a killed run
+# may name a process that has since taken the number.
 running() {
-    [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
+    [ -f "$pidfile" ] || return 1
+    local pid
+    pid=$(cat "$pidfile")
+    kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "--state-dir $state "
 }
 
 case "$action" in

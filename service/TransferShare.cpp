@@ -128,12 +128,17 @@ X509_STORE* SharedTrustStore() {
 
 } // namespace
 
-void PrepareTrustStoreInBackground() {
+TrustStoreReadAhead::TrustStoreReadAhead() noexcept {
     try {
-        std::thread([] { (void)SharedTrustStore(); }).detach();
+        reader_ = std::thread([] { (void)SharedTrustStore(); });
     } catch (...) {
         VLOG(L"The trust store cannot be read ahead: no thread");
     }
+}
+
+TrustStoreReadAhead::~TrustStoreReadAhead() {
+    if (reader_.joinable())
+        reader_.join();
 }
 
 CURLcode UseSharedTrustStore(CURL*, void* sslContext, void*) noexcept {

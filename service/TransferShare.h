@@ -7,14 +7,27 @@
 
 #include <curl/curl.h>
 
+#include <thread>
+
 // The process-wide share object for CURLOPT_SHARE; NULL when libcurl cannot make one (transfers then share
 // nothing and still work).
 CURLSH* SharedTransferState();
 
-// Starts reading the trust store on a thread of its own, so that the first HTTPS request of the process finds it
-// ready or partly done: under Wine, opening the Windows root store alone takes some 200 ms. Nothing happens when a
-// thread cannot be started; the first connection then reads the store itself.
-void PrepareTrustStoreInBackground();
+// Reads the trust store on a thread of its own from construction, so that the first HTTPS request of the process
+// finds it ready or partly done: under Wine, opening the Windows root store alone takes some 200 ms. Nothing happens
+// when a thread cannot be started; the first connection then reads the store itself. Destruction waits for the
+// read: a program that ends at once (a start-up failure) must not exit while the reader is inside the system's
+// certificate code, which process exit would tear down under it.
+class TrustStoreReadAhead {
+public:
+    TrustStoreReadAhead() noexcept;
+    ~TrustStoreReadAhead();
+    TrustStoreReadAhead(const TrustStoreReadAhead&) = delete;
+    TrustStoreReadAhead& operator=(const TrustStoreReadAhead&) = delete;
+
+private:
+    std::thread reader_;
+};
 
 // CURLOPT_SSL_CTX_FUNCTION: hands the process-wide trust store to a new TLS context. Fails the connection when
 // the store could not be built, as verification against no roots would.

@@ -206,6 +206,9 @@ HANDLE RefuseToStart(unsigned(__stdcall*)(void*), void*, unsigned*) {
 // Creates the thread but hands back a handle that may not resume it.
 HANDLE StartWithoutResumeRight(unsigned(__stdcall* entry)(void*), void* arg, unsigned* threadId) {
     startedButNotResumable = CWindowMultiThreadManager::StartSuspendedThread(entry, arg, threadId);
+    // WINE: a 32-bit thread terminated while Wine is still setting up its host thread can crash the whole process
+    // (about one run in ten); Windows has no such window. Give the set-up time before the registry kills it.
+    ::Sleep(100);
     HANDLE limited = nullptr;
     DuplicateHandle(GetCurrentProcess(), startedButNotResumable, GetCurrentProcess(), &limited,
                     SYNCHRONIZE | THREAD_TERMINATE, FALSE, 0);
