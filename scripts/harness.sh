@@ -89,8 +89,10 @@ for _ in $(seq 1 100); do
 done
 
 # A prefix made by another Wine installation (say, before the 32-bit loader was added) cannot start
-# programs ("could not load kernel32.dll"): the ready marker records the installation, and a change remakes it.
+# programs ("could not load kernel32.dll"): the ready marker records the installation and the prefix settings, and a
+# change of either remakes it.
 wine_setup=$(dpkg-query -W -f='${Package}:${Architecture}=${Version} ' wine wine64 wine32:i386 libwine libwine:i386 2>/dev/null || true)
+wine_setup="$wine_setup settings=$(sha256sum "$here/wine-prefix.reg" | cut -c1-16)"
 if [ ! -f "$WINEPREFIX/.velkaro-ready" ] || [ "$(cat "$WINEPREFIX/.velkaro-ready")" != "$wine_setup" ]; then
     rm -rf "$WINEPREFIX"
     echo "harness: creating the Wine prefix" >&2
