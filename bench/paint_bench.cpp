@@ -112,7 +112,8 @@ SkinUI::CContainerUI* BuildTree(const std::wstring& image) {
             }
             default: {
                 auto* option = new SkinUI::COptionUI;
-                option->SetGroup(L"bench");
+                // One group per row: a group keeps only its last selected option, and every row shows one.
+                option->SetGroup((L"bench" + std::to_wstring(row)).c_str());
                 option->SetAttributeList(L"selectedimage=\"color='#FF9CC3E6'\" normalimage=\"color='#FFEEEEEE'\" "
                                          L"textcolor=\"#FF000000\"");
                 option->SetSelected(column == 2);
