@@ -35,6 +35,10 @@ void CDataManager::SetOuterIp(const std::string& ip) {
 
 std::string CDataManager::GetOuterIp() const {
     CMutexLockGuard guard(&lock_);
+    return OuterIpLocked();
+}
+
+std::string CDataManager::OuterIpLocked() const {
     return outerIp_.empty() ? std::string("0") : outerIp_;
 }
 
@@ -80,12 +84,32 @@ int CDataManager::GetPingInterval() const {
     return pingInterval_;
 }
 
+namespace {
+
+// The messenger's own link scheme opens a chat with that number.
+std::wstring ChatLinkFor(const std::wstring& qq) {
+    return L"tencent://message/?uin=" + qq + L"&Site=&Menu=yes";
+}
+
+} // namespace
+
 void CDataManager::SetServiceQQ(const std::wstring& qq) {
-    // The messenger's own link scheme opens a chat with that number.
-    std::wstring link = L"tencent://message/?uin=" + qq + L"&Site=&Menu=yes";
+    std::wstring link = ChatLinkFor(qq);
     CMutexLockGuard guard(&lock_);
     serviceQQ_ = qq;
     serviceChatLink_ = std::move(link);
+}
+
+void CDataManager::SetServiceSettings(int pingInterval, const std::wstring& qq, const std::wstring& notice,
+                                      const std::string& outerIp) {
+    std::wstring link = ChatLinkFor(qq);
+    // Under Wine each taking of the kernel mutex is a round trip to the wineserver.
+    CMutexLockGuard guard(&lock_);
+    pingInterval_ = pingInterval;
+    serviceQQ_ = qq;
+    serviceChatLink_ = std::move(link);
+    notice_ = notice;
+    outerIp_ = outerIp;
 }
 
 std::wstring CDataManager::GetServiceQQ() const {
@@ -156,6 +180,10 @@ int CDataManager::GetUserId() const {
 
 std::wstring CDataManager::GetUserIdText() const {
     CMutexLockGuard guard(&lock_);
+    return UserIdTextLocked();
+}
+
+std::wstring CDataManager::UserIdTextLocked() const {
     return userIdText_.empty() ? std::wstring(L"0") : userIdText_;
 }
 
@@ -338,9 +366,22 @@ std::string CDataManager::GetDeviceFingerprint() const {
 }
 
 std::string CDataManager::BuildRequestHeaders() {
-    return "Userid: " + GetUserIdUtf8() + "\r\nClientuuid: " + GetClientUuid() +
-           "\r\nVersion: 9\r\nApihost: " + std::to_string(GetApiHostIndex()) +
-           "\r\nLang: zh-cn\r\nOuterip: " + GetOuterIp() + "\r\nInnerip: " + GetInnerIp();
+    // Its first reading builds the fingerprint outside the lock.
+    const std::string clientId = GetClientUuid();
+    // The other fields are read in one holding of the lock: every request builds this block, and under Wine each
+    // taking and release of the kernel mutex is a round trip to the wineserver.
+    std::wstring userId;
+    int hostIndex = 0;
+    std::string outerIp, innerIp;
+    {
+        CMutexLockGuard guard(&lock_);
+        userId = UserIdTextLocked();
+        hostIndex = apiHostIndex_;
+        outerIp = OuterIpLocked();
+        innerIp = innerIp_;
+    }
+    return "Userid: " + WideToUtf8(userId) + "\r\nClientuuid: " + clientId + "\r\nVersion: 9\r\nApihost: " +
+           std::to_string(hostIndex) + "\r\nLang: zh-cn\r\nOuterip: " + outerIp + "\r\nInnerip: " + innerIp;
 }
 
 int64_t CDataManager::GetTrafficKB(int64_t* first, int64_t* second) {

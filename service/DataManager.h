@@ -53,6 +53,10 @@ public:
     void SetNotice(const std::wstring& text);
     std::wstring GetNotice() const;
     void SetServerConfig(const ServerConfig& config);
+    // What the configuration request sets besides the configuration, in one holding of the lock: the ping
+    // interval, the customer-service number (and its chat link), the notice and the outer address.
+    void SetServiceSettings(int pingInterval, const std::wstring& qq, const std::wstring& notice,
+                            const std::string& outerIp);
     // A copy of the configuration; false (out untouched) once the service has said its server id is 0.
     [[nodiscard]] bool GetServerConfig(ServerConfig* out) const;
 
@@ -127,6 +131,9 @@ public:
     bool RestoreTimeZone(TimeZoneApi& api = SystemTimeZoneApi());
 
 private:
+    // The fields' reported values; the caller holds lock_.
+    std::string OuterIpLocked() const;
+    std::wstring UserIdTextLocked() const;
     void SaveValue(const std::wstring& valueName, const wchar_t* text);
     bool LoadValue(const std::wstring& valueName, wchar_t* out, size_t outChars);
 

@@ -304,12 +304,9 @@ bool NetManager::GetConfig() {
             LogAt(kGetConfig.failureLine, Utf8ToWide(exchange.transferText));
         return false;
     }
-    data_.SetPingInterval(config.pingInterval);
-    data_.SetServiceQQ(config.qq);
+    data_.SetServiceSettings(config.pingInterval, config.qq, config.notice, config.outerIp);
     if (const ServerTimeSink sink = serverTimeSink_)
         sink(&config.serverTime);
-    data_.SetNotice(config.notice);
-    data_.SetOuterIp(config.outerIp);
     ServerConfig& server = config.config;
     CheckCoreFile(0, server.aclUrl, server.aclMd5, &server.aclPath);
     CheckCoreFile(1, server.routeUrl, server.routeMd5, &server.routePath);
