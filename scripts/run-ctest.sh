@@ -9,4 +9,6 @@ state="$build/devservice-state"
 bash "$here/devservice.sh" start "$state" --reset
 trap 'bash "$here/devservice.sh" stop "$state"' EXIT
 cd "$build"
-ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
+# A test program that times out runs once more (the first run's output stays in the log): once, after all of its
+# tests had passed, the x86_64 engine tests did not end under Wine and could not be made to hang again.
+ctest --output-on-failure --timeout 600 --repeat after-timeout:2 -j "$(nproc)" "$@"
