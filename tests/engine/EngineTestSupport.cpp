@@ -427,7 +427,9 @@ EngineBed::EngineBed(bool withEngineProgram)
     os.windowsDirectory = folder_.File(L"windows");
     network.SetVpnUp([this] { return DriverState().Has(StateKey::kVpn); });
     services.SetRunning("tdx", true);
-    timing.engineSettleMs = 500;
+    // The client's own settle time: the engine writes "process.ini" as it starts, and a shorter wait raced with a
+    // slow engine start when the machine was busy (the process list then never reached the service).
+    timing.engineSettleMs = 2000;
     timing.mode1PollMs = 100;
     timing.mode2PollMs = 200;
     timing.dialogSearchMs = 2000;
