@@ -4,7 +4,7 @@
 #   bench/run.sh [BUILD_DIR] [ROUNDS]        (default: build-i686, the shipped 32-bit build, and 5 rounds)
 # The subjects and their floors:
 #   launch → main / sign-in window painted   Velkaro.exe against bench/bare_window.exe (a window painted once with GDI+)
-#   private memory after sign-in              the same two processes (private resident pages, /proc smaps_rollup)
+#   private memory after sign-in              the same two processes (anonymous pages, /proc smaps_rollup)
 #   idle CPU while accelerating               the signed-in client accelerating, the bare window idle, 10 s each
 #   API request after the first               bench/request_bench.exe (client request / kept libcurl connection)
 #   full paint                                bench/paint_bench.exe (library / the same picture drawn straight with GDI)
@@ -52,8 +52,14 @@ linux_pid() {
     done
 }
 
-# Private resident memory in MB.
+# Private memory in MB as Windows counts a process's private bytes: pages only this process can have, i.e. its
+# anonymous pages (heaps, stacks, written copies of image data). Pages of the exe, the DLLs and the fonts that are
+# mapped from their files can be shared with other processes and dropped at any time, so they are not private memory;
+# resident_private_mb reports them too (every resident page no other process maps) for reference.
 private_mb() {
+    awk '/^Anonymous:/ { kb += $2 } END { printf "%.2f", kb / 1024 }' "/proc/$1/smaps_rollup"
+}
+resident_private_mb() {
     awk '/^Private_(Clean|Dirty):/ { kb += $2 } END { printf "%.2f", kb / 1024 }' "/proc/$1/smaps_rollup"
 }
 
@@ -129,6 +135,7 @@ client_session() {
      fi
      sleep 5
      [ -n "$pid" ] && sample private_memory_after_signin subject "$(private_mb "$pid")" MB
+     [ -n "$pid" ] && sample resident_private_after_signin subject "$(resident_private_mb "$pid")" MB
      window=$(xdotool search --name '^Korvessa$' 2>/dev/null | head -n 1 || true)
      if [ -n "$window" ] && [ -n "$pid" ]; then
          eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -155,6 +162,7 @@ floor_session() {
     pid=$(linux_pid 'bare_window\.exe')
     sleep 5
     [ -n "$pid" ] && sample private_memory_after_signin floor "$(private_mb "$pid")" MB
+    [ -n "$pid" ] && sample resident_private_after_signin floor "$(resident_private_mb "$pid")" MB
     [ -n "$pid" ] && measure_idle floor "$pid"
     stop_timer
 }
@@ -188,6 +196,7 @@ rows = [
     ("full_paint", "paint_bench full paint (ms)", "<= 2x"),
     ("full_layout", "paint_bench full layout (ms)", "-"),
     ("private_memory_after_signin", "private memory after sign-in (MB)", "<= 2.5x"),
+    ("resident_private_after_signin", "resident pages no other process maps (MB)", "-"),
     ("rsa_decrypt_block", "RSA-1024 decryption of one block (us)", "<= 1.3x"),
 ]
 data = {}
