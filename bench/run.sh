@@ -167,6 +167,39 @@ floor_session() {
     stop_timer
 }
 
+# Launches alone, client and floor back to back (each ended once painted), so that both sides of a pair meet the same
+# load on this shared machine; they add to the launches of the sessions.
+client_launch() {
+    wine reg delete 'HKCU\Software\Velkaro' /f >/dev/null 2>&1 || true
+    (cd "$install_dir" && start_timer "$state/launch.out" 'C:\Program Files\Velkaro\Velkaro.exe' Korvessa 注册登录
+     wait_painted "$state/launch.out" 2 || echo "bench: the client's windows did not come" >&2
+     local main signin
+     main=$(painted_ms "$state/launch.out" 0)
+     signin=$(painted_ms "$state/launch.out" 1)
+     [ -n "$main" ] && sample launch_to_main_window subject "$main" ms
+     [ -n "$signin" ] && sample launch_to_signin_window subject "$signin" ms
+     stop_timer)
+}
+floor_launch() {
+    start_timer "$state/launch.out" "$(winepath -w "$build/bench/bare_window.exe")" 'Velkaro bench bare window'
+    wait_painted "$state/launch.out" 1 || echo "bench: the bare window did not come" >&2
+    local first
+    first=$(painted_ms "$state/launch.out" 0)
+    [ -n "$first" ] && sample launch_to_main_window floor "$first" ms
+    [ -n "$first" ] && sample launch_to_signin_window floor "$first" ms
+    stop_timer
+}
+launch_pairs() {
+    local pair
+    for pair in 1 2 3; do
+        if [ $(((round + pair) % 2)) -eq 1 ]; then
+            client_launch; floor_launch
+        else
+            floor_launch; client_launch
+        fi
+    done
+}
+
 for round in $(seq 1 "$rounds"); do
     echo "bench: round $round of $rounds" >&2
     out=$(wine "$build/bench/paint_bench.exe" 20)
@@ -182,6 +215,7 @@ for round in $(seq 1 "$rounds"); do
         floor_session
         client_session
     fi
+    launch_pairs
 done
 
 /usr/bin/python3 - "$samples" <<'PY'
