@@ -7,12 +7,9 @@
 #include "service/OpensslHandles.h"
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/rsa.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -146,17 +143,12 @@ std::vector<unsigned char> HexToBytes(const std::string& hex) {
     return bytes;
 }
 
-// One block's plain text up to its first zero byte; empty when the block is not our ciphertext.
-struct BlockPlain {
-    std::string text;
-    bool outOfMemory = false; // the text stops before this block, as it would have without threads
-};
-
-void DecryptBlock(EVP_PKEY* key, const unsigned char* block, BlockPlain* plain) noexcept {
+// Appends the block's plain text up to its first zero byte; false when the block is not our ciphertext.
+bool DecryptBlock(EVP_PKEY* key, const unsigned char* block, std::string* plain) {
     UniqueEvpPkeyCtx context(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
     if (!context || EVP_PKEY_decrypt_init(context.get()) <= 0 ||
         EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) <= 0)
-        return;
+        return false;
 #ifdef OSSL_ASYM_CIPHER_PARAM_IMPLICIT_REJECTION
     // A wrong block must fail, not turn into random bytes.
     unsigned int implicitRejection = 0;
@@ -167,52 +159,10 @@ void DecryptBlock(EVP_PKEY* key, const unsigned char* block, BlockPlain* plain) 
     unsigned char out[kBlockBytes] = {};
     size_t length = sizeof(out);
     if (EVP_PKEY_decrypt(context.get(), out, &length, block, kBlockBytes) <= 0)
-        return;
-    try {
-        plain->text.assign(reinterpret_cast<const char*>(out), ::strnlen(reinterpret_cast<const char*>(out), length));
-    } catch (...) {
-        plain->outOfMemory = true;
-    }
+        return false;
+    plain->append(reinterpret_cast<const char*>(out), ::strnlen(reinterpret_cast<const char*>(out), length));
+    return true;
 }
-
-// Starting a thread costs about as much as decrypting one block (more under Wine, where a second helper made a
-// five-block reply slower than one did), so a helper is started for every three blocks, and never more than the
-// other processors can run.
-size_t HelperCount(size_t blocks) {
-    const size_t processors = std::thread::hardware_concurrency();
-    const size_t helpers = blocks / 3;
-    return processors <= 1 ? 0 : (helpers < processors - 1 ? helpers : processors - 1);
-}
-
-// Threads that take blocks off the same counter as the calling thread, started by the constructor and joined by the
-// destructor: none outlives the decryption, so none can be inside OpenSSL while the program ends. When the system
-// refuses a thread, the threads already started and the calling thread do the work.
-class BlockHelpers {
-public:
-    template <typename Work> BlockHelpers(size_t count, const Work& work) noexcept {
-        try {
-            threads_.reserve(count);
-            for (size_t i = 0; i < count; ++i) {
-                threads_.emplace_back([&work]() noexcept {
-                    work();
-                    // OpenSSL is linked in statically: nothing frees a thread's own OpenSSL state unless asked.
-                    OPENSSL_thread_stop();
-                });
-            }
-        } catch (...) {
-            // No memory or no thread: fewer helpers.
-        }
-    }
-    ~BlockHelpers() {
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    BlockHelpers(const BlockHelpers&) = delete;
-    BlockHelpers& operator=(const BlockHelpers&) = delete;
-
-private:
-    std::vector<std::thread> threads_;
-};
 
 } // namespace
 
@@ -254,22 +204,8 @@ std::string RsaDecryptHex(const std::string& hex) {
         return plain;
     try {
         const std::vector<unsigned char> bytes = HexToBytes(hex);
-        const size_t blocks = hex.size() / kBlockHexChars;
-        std::vector<BlockPlain> pieces(blocks);
-        {
-            std::atomic<size_t> next{0};
-            const auto work = [&]() noexcept {
-                for (size_t block; (block = next.fetch_add(1)) < blocks;)
-                    DecryptBlock(key, bytes.data() + block * kBlockBytes, &pieces[block]);
-            };
-            const BlockHelpers helpers(HelperCount(blocks), work);
-            work();
-        }
-        for (const BlockPlain& piece : pieces) {
-            if (piece.outOfMemory)
-                break;
-            plain += piece.text;
-        }
+        for (size_t block = 0; block < hex.size() / kBlockHexChars; ++block)
+            DecryptBlock(key, bytes.data() + block * kBlockBytes, &plain);
     } catch (...) {
         // Out of memory: what was decrypted so far is the result.
     }

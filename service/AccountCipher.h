@@ -13,7 +13,6 @@ std::string RsaEncryptHex(const std::string& plain);
 
 // Decrypts with the private key, forgiving as saved registry values need: "" gives "", a text shorter than 64
 // characters comes back unchanged (values saved in plain text), and a block that does not decrypt adds nothing.
-// A text of three blocks or more is decrypted on helper threads as well, which end before it returns.
 std::string RsaDecryptHex(const std::string& hex);
 
 // AES-128-ECB with PKCS#7 padding under the built-in key, then Base64; "" for "" or when the key is refused.

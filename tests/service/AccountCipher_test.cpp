@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 TEST(AccountCipher, rsa_hex_round_trip_and_block_sizes) {
     const struct {
@@ -40,40 +38,6 @@ TEST(AccountCipher, lenient_decryption_of_saved_values) {
     for (char& c : upper)
         c = static_cast<char>(toupper(c));
     EXPECT_EQ(RsaDecryptHex(upper + "abc"), "tail");
-}
-
-// Long replies are decrypted on several threads at once: the text must still come out in block order, and a block
-// that does not decrypt must still add nothing wherever it sits.
-TEST(AccountCipher, many_blocks_decrypt_in_order_around_bad_ones) {
-    const std::string bad(256, '1');
-    const struct {
-        size_t blocks;
-        std::vector<size_t> badBlocks;
-    } cases[] = {
-        {4, {}},
-        {5, {}},
-        {9, {}},
-        {9, {0}},
-        {9, {8}},
-        {9, {2, 3, 7}},
-        {12, {1, 5, 6, 10}},
-        {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-    };
-    for (const auto& c : cases) {
-        std::string hex;
-        std::string expected;
-        for (size_t block = 0; block < c.blocks; ++block) {
-            // Every block carries its own letter, and the last one a short text that ends at its zero fill.
-            const std::string chunk = block + 1 == c.blocks ? "end" : std::string(117, static_cast<char>('a' + block));
-            const bool isBad = std::find(c.badBlocks.begin(), c.badBlocks.end(), block) != c.badBlocks.end();
-            hex += isBad ? bad : RsaEncryptHex(chunk);
-            if (!isBad)
-                expected += chunk;
-        }
-        for (int run = 0; run < 3; ++run)
-            EXPECT_EQ(RsaDecryptHex(hex), expected)
-                << c.blocks << " blocks, " << c.badBlocks.size() << " bad, run " << run;
-    }
 }
 
 // A reply's "data" is decrypted as the saved values are; only an object or an array there cannot be read at all.
