@@ -365,20 +365,28 @@ std::string CDataManager::GetDeviceFingerprint() const {
     return deviceFingerprint_.empty() ? std::string("0") : deviceFingerprint_;
 }
 
-std::string CDataManager::BuildRequestHeaders() {
-    // Its first reading builds the fingerprint outside the lock.
-    const std::string clientId = GetClientUuid();
-    // The other fields are read in one holding of the lock: every request builds this block, and under Wine each
-    // taking and release of the kernel mutex is a round trip to the wineserver.
+std::string CDataManager::BuildRequestHeaders(std::string* apiBaseUrl) {
+    // Every request builds this block, and under Wine each taking and release of the kernel mutex is a round trip to
+    // the wineserver: the fields, the client id and the chosen host are read in one holding of the lock.
+    std::string clientId;
     std::wstring userId;
     int hostIndex = 0;
     std::string outerIp, innerIp;
-    {
+    const auto readFields = [&] {
         CMutexLockGuard guard(&lock_);
+        clientId = clientId_;
         userId = UserIdTextLocked();
         hostIndex = apiHostIndex_;
         outerIp = OuterIpLocked();
         innerIp = innerIp_;
+        if (apiBaseUrl != nullptr)
+            *apiBaseUrl = apiBaseUrl_;
+    };
+    readFields();
+    if (clientId.empty()) {
+        // The first request builds the fingerprint outside the lock; the fields are read again after it.
+        (void)GetClientUuid();
+        readFields();
     }
     return "Userid: " + WideToUtf8(userId) + "\r\nClientuuid: " + clientId + "\r\nVersion: 9\r\nApihost: " +
            std::to_string(hostIndex) + "\r\nLang: zh-cn\r\nOuterip: " + outerIp + "\r\nInnerip: " + innerIp;

@@ -105,8 +105,9 @@ public:
     // MD5 of the device fingerprint; built at the first call and kept for the life of the object.
     std::string GetClientUuid();
     std::string GetDeviceFingerprint() const; // "0" until GetClientUuid has built it
-    // The extra header lines of every API request, joined with CR LF.
-    std::string BuildRequestHeaders();
+    // The extra header lines of every API request, joined with CR LF; *apiBaseUrl, when asked for, receives
+    // GetApiBaseUrl() as it was when the lines were read.
+    std::string BuildRequestHeaders(std::string* apiBaseUrl = nullptr);
     int64_t GetTrafficKB(int64_t* first, int64_t* second);
     bool IsDebugAccount() const;
 

@@ -57,7 +57,7 @@ HttpClient::~HttpClient() {
 
 bool HttpClient::Init() {
     lastError_.clear();
-    handle_.reset(curl_easy_init());
+    handle_.reset(TakeTransferHandle());
     if (!handle_)
         return false;
     CURL* curl = handle_.get();

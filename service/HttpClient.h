@@ -1,9 +1,11 @@
 #pragma once
 // One HTTP or HTTPS transfer over libcurl: the API requests (form POSTs with the request header block) and the
 // downloads (GETs streamed into a file). Built on the stack for each transfer and used by one thread; the
-// connections, TLS sessions and DNS answers it uses are the process's (TransferShare.h).
+// connections, TLS sessions and DNS answers it uses are the process's, and its libcurl handle, reset, serves later
+// transfers (TransferShare.h).
 
 #include "foundation/UniqueHandle.h"
+#include "service/TransferShare.h"
 
 #include <curl/curl.h>
 
@@ -41,7 +43,7 @@ public:
     bool Perform(const char* url, int method, const char* extraHeaders);
     // The HTTP status of the last transfer; 0 when there is none.
     int GetResponseCode();
-    // Frees the handle; harmless when there is none.
+    // Gives the handle back for a later transfer; harmless when there is none.
     void Cleanup();
     // True when the last transfer ran to its end (the status alone cannot tell a cut-off download).
     bool LastTransferCompleted() const { return lastTransferCompleted_; }
@@ -60,7 +62,7 @@ private:
 
     std::string responseHeaders_;
     std::string responseBody_;
-    UniqueNullHandle<CURL*, &curl_easy_cleanup> handle_;
+    UniqueNullHandle<CURL*, &GiveBackTransferHandle> handle_;
     std::string lastError_;
     std::wstring downloadPath_;
     UniqueKernelHandle downloadFile_;

@@ -191,14 +191,16 @@ std::string NetManager::GetTimestamp() const {
 NetManager::Exchange NetManager::Run(const ApiEndpoint& endpoint, const std::vector<FormParam>& params,
                                      const char* givenHost) {
     const SignedForm form = BuildSignedForm(params);
-    const std::string headers = data_.BuildRequestHeaders();
     std::string base;
+    const std::string headers = data_.BuildRequestHeaders(givenHost != nullptr ? nullptr : &base);
     if (givenHost != nullptr) {
         base = givenHost;
     } else {
         // The start-up thread chooses the host before the windows can ask for anything that needs it.
-        while ((base = data_.GetApiBaseUrl()).empty())
+        while (base.empty()) {
             clock_.SleepMs(kHostWaitStepMs);
+            base = data_.GetApiBaseUrl();
+        }
     }
 
     Exchange exchange;

@@ -119,6 +119,56 @@ CURLSH* SharedTransferState() {
 
 namespace {
 
+// No more transfers than this run at once in the client: more kept handles would only hold memory.
+constexpr size_t kKeptHandles = 4;
+
+// The handles given back, kept like the share object until the process ends.
+struct KeptHandles {
+    std::mutex lock;
+    std::vector<CURL*> handles;
+};
+
+KeptHandles& Kept() {
+    static KeptHandles* const kept = new KeptHandles;
+    return *kept;
+}
+
+} // namespace
+
+CURL* TakeTransferHandle() {
+    KeptHandles& kept = Kept();
+    CURL* handle = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (!kept.handles.empty()) {
+            handle = kept.handles.back();
+            kept.handles.pop_back();
+        }
+    }
+    if (handle == nullptr)
+        return curl_easy_init();
+    curl_easy_reset(handle);
+    return handle;
+}
+
+void GiveBackTransferHandle(CURL* handle) noexcept {
+    if (handle == nullptr)
+        return;
+    KeptHandles& kept = Kept();
+    try {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.handles.size() < kKeptHandles) {
+            kept.handles.push_back(handle);
+            return;
+        }
+    } catch (...) {
+        // No memory to keep it: it is freed.
+    }
+    curl_easy_cleanup(handle);
+}
+
+namespace {
+
 // Built once, by whichever thread asks first (another one waits for it), and kept until the process ends, like the
 // share object.
 X509_STORE* SharedTrustStore() {

@@ -13,6 +13,14 @@
 // nothing and still work).
 CURLSH* SharedTransferState();
 
+// A libcurl handle for one transfer: one that an ended transfer gave back, reset to libcurl's defaults (it keeps only
+// the share it was given), else a new one; NULL when libcurl cannot make one. A new handle makes libcurl's own
+// multi handle and its Windows event on its first transfer and frees them with it: under Wine two wineserver round
+// trips per request.
+CURL* TakeTransferHandle();
+// Gives back the handle of an ended transfer for a later one; beyond a few kept handles it is freed.
+void GiveBackTransferHandle(CURL* handle) noexcept;
+
 // Reads the trust store on a thread of its own from construction, so that the first HTTPS request of the process
 // finds it ready or partly done: under Wine, opening the Windows root store alone takes some 200 ms. Nothing happens
 // when a thread cannot be started; the first connection then reads the store itself. Destruction waits for the

@@ -211,8 +211,13 @@ TEST(DataManager, fingerprint_items_depend_on_the_windows_version) {
 TEST(DataManager, request_headers_and_client_id_of_this_machine) {
     CDataManager data;
     data.SetInnerIp("192.168.1.20");
+    std::string base = "stale";
+    // The first block of the program builds the client id on the way, and comes with the chosen host ("" yet).
+    const std::string first = data.BuildRequestHeaders(&base);
+    EXPECT_EQ(base, "");
     data.SetApiHosts("https://a", "https://b", 2);
     const std::string clientId = data.GetClientUuid();
+    EXPECT_NE(first.find("\r\nClientuuid: " + clientId + "\r\n"), std::string::npos) << first;
     const std::string fingerprint = data.GetDeviceFingerprint();
     EXPECT_EQ(clientId, CMd5A().GetStringMd5(fingerprint));
     EXPECT_EQ(BuildDeviceFingerprint(ReadDeviceFacts()), fingerprint);
@@ -222,7 +227,8 @@ TEST(DataManager, request_headers_and_client_id_of_this_machine) {
     data.SetUserInfo(1001, L"demo", L"");
     data.SetOuterIp("203.0.113.7");
     data.SetInnerIp("");
-    const std::string headers = data.BuildRequestHeaders();
+    const std::string headers = data.BuildRequestHeaders(&base);
+    EXPECT_EQ(base, "https://a");
     const std::string tail = "\r\nOuterip: 203.0.113.7\r\nInnerip: ";
     EXPECT_EQ(headers.rfind("Userid: 1001\r\n", 0), 0u);
     ASSERT_GT(headers.size(), tail.size());

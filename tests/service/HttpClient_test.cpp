@@ -98,6 +98,32 @@ TEST(HttpClient, http_client_get_and_patch_methods) {
     EXPECT_NE(requests[1].find("\r\nConnection: Keep-Alive\r\nX-HTTP-Method-Override: PATCH\r\n"), std::string::npos);
 }
 
+// The handle of an ended transfer serves a later one: nothing of the earlier transfer may go out with it, such as
+// the body of a POST when the later one sets none.
+TEST(HttpClient, a_later_transfer_carries_nothing_of_the_one_before) {
+    LocalHttpServer server;
+    server.SetReply({200, "ok"});
+    std::string text;
+    for (int round = 0; round < 2; ++round) {
+        HttpClient earlier;
+        ASSERT_TRUE(earlier.Init());
+        const std::string body = "token=t&ts=1&sign=abc";
+        earlier.SetPostData(body.c_str());
+        EXPECT_EQ(earlier.Request(server.Url("/item"), HttpClient::kPatch, &text, "Token: t1", L""), 200);
+    }
+    HttpClient later;
+    ASSERT_TRUE(later.Init());
+    EXPECT_EQ(later.GetResponseCode(), 0);
+    EXPECT_EQ(later.Request(server.Url("/plain"), HttpClient::kPost, &text, nullptr, L""), 200);
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    // A request method without a body goes out as a GET, as it does on a new handle.
+    EXPECT_EQ(requests[2].rfind("GET /plain HTTP/1.1\r\n", 0), 0u) << requests[2];
+    EXPECT_EQ(requests[2].substr(requests[2].find("\r\n\r\n") + 4), "");
+    for (const char* stale : {"Token: t1", "X-HTTP-Method-Override", "Content-Length", "Content-Type"})
+        EXPECT_EQ(requests[2].find(stale), std::string::npos) << stale << "\n" << requests[2];
+}
+
 TEST(HttpClient, http_client_returns_error_statuses_with_their_page) {
     LocalHttpServer server;
     server.SetReply({404, "<html>not here</html>"});
