@@ -148,7 +148,13 @@ int FindRootsBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NA
 // cannot be opened or OpenSSL fails. The store, its lookup method and the index live until the process ends.
 X509_STORE* BuildTrustStore() {
     auto* index = new (std::nothrow) RootIndex;
-    if (index == nullptr || !index->Read()) {
+    bool read = false;
+    try {
+        read = index != nullptr && index->Read();
+    } catch (...) {
+        VLOG(L"The Windows roots cannot be kept: out of memory");
+    }
+    if (!read) {
         delete index;
         return nullptr;
     }
