@@ -7,10 +7,12 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -51,29 +53,123 @@ bool AllowsServerAuth(const CERT_CONTEXT* certificate) {
     return false;
 }
 
-// The current Windows trusted roots that may authenticate a server, as an OpenSSL store; NULL when the system
-// store cannot be opened or OpenSSL fails.
+// The Windows trusted roots that may authenticate a server, kept in their encoded form and parsed only when a chain
+// asks for its issuer by name: parsed, some 150 roots take several hundred KB of OpenSSL objects for life, while a
+// connection needs one or two of them.
+class RootIndex {
+public:
+    // Reads the current roots; false when the system store cannot be opened.
+    bool Read() {
+        const std::unique_ptr<void, StoreCloser> system(::CertOpenSystemStoreW(0, L"ROOT"));
+        if (!system) {
+            VLOG(L"The Windows root store cannot be opened (%lu)", ::GetLastError());
+            return false;
+        }
+        size_t total = 0;
+        const CERT_CONTEXT* certificate = nullptr;
+        while ((certificate = ::CertEnumCertificatesInStore(system.get(), certificate)) != nullptr)
+            total += certificate->cbCertEncoded;
+        encoded_.reserve(total);
+        while ((certificate = ::CertEnumCertificatesInStore(system.get(), certificate)) != nullptr) {
+            if (certificate->dwCertEncodingType != X509_ASN_ENCODING || certificate->pbCertEncoded == nullptr ||
+                !IsCurrent(certificate) || !AllowsServerAuth(certificate))
+                continue;
+            const unsigned char* encoded = certificate->pbCertEncoded;
+            X509* x509 = d2i_X509(nullptr, &encoded, static_cast<long>(certificate->cbCertEncoded));
+            if (x509 == nullptr)
+                continue;
+            int hashed = 0;
+            const unsigned long hash = X509_NAME_hash_ex(X509_get_subject_name(x509), nullptr, nullptr, &hashed);
+            X509_free(x509);
+            if (!hashed)
+                continue;
+            entries_.push_back(Entry{hash, encoded_.size(), certificate->cbCertEncoded});
+            encoded_.insert(encoded_.end(), certificate->pbCertEncoded,
+                            certificate->pbCertEncoded + certificate->cbCertEncoded);
+        }
+        entries_.shrink_to_fit();
+        return true;
+    }
+
+    // Adds every root named name to store; false when there is none.
+    bool AddNamed(X509_STORE* store, const X509_NAME* name) const {
+        int hashed = 0;
+        const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &hashed);
+        if (!hashed)
+            return false;
+        bool added = false;
+        for (const Entry& entry : entries_) {
+            if (entry.subjectHash != hash)
+                continue;
+            const unsigned char* encoded = encoded_.data() + entry.offset;
+            X509* x509 = d2i_X509(nullptr, &encoded, static_cast<long>(entry.size));
+            if (x509 == nullptr)
+                continue;
+            // The hash only narrows the search; the names decide. A root another thread added meanwhile counts.
+            if (X509_NAME_cmp(X509_get_subject_name(x509), name) == 0 && X509_STORE_add_cert(store, x509) == 1)
+                added = true;
+            X509_free(x509);
+        }
+        return added;
+    }
+
+private:
+    struct Entry {
+        unsigned long subjectHash;
+        size_t offset;
+        size_t size;
+    };
+    std::vector<unsigned char> encoded_;
+    std::vector<Entry> entries_;
+};
+
+// The lookup through which a store finds its roots in the index (what OpenSSL's directory lookup does with files):
+// the roots named are parsed into the store, which keeps them, and result borrows the store's reference, as the
+// store's caller expects of every lookup.
+int FindRootsBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+                       X509_OBJECT* result) noexcept {
+    const auto* index = static_cast<const RootIndex*>(X509_LOOKUP_get_method_data(lookup));
+    X509_STORE* const store = X509_LOOKUP_get_store(lookup);
+    if (type != X509_LU_X509 || index == nullptr || store == nullptr || !index->AddNamed(store, name))
+        return 0;
+    if (!X509_STORE_lock(store))
+        return 0;
+    X509_OBJECT* const stored = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
+    X509* const root = stored != nullptr ? X509_OBJECT_get0_X509(stored) : nullptr;
+    const bool found = root != nullptr && X509_OBJECT_set1_X509(result, root) == 1;
+    X509_STORE_unlock(store);
+    if (!found)
+        return 0;
+    X509_free(root);
+    return 1;
+}
+
+// An OpenSSL store that finds the current Windows roots that may authenticate a server; NULL when the system store
+// cannot be opened or OpenSSL fails. The store, its lookup method and the index live until the process ends.
 X509_STORE* BuildTrustStore() {
-    const std::unique_ptr<void, StoreCloser> system(::CertOpenSystemStoreW(0, L"ROOT"));
-    if (!system) {
-        VLOG(L"The Windows root store cannot be opened (%lu)", ::GetLastError());
+    auto* index = new (std::nothrow) RootIndex;
+    bool read = false;
+    try {
+        read = index != nullptr && index->Read();
+    } catch (...) {
+        VLOG(L"The Windows roots cannot be kept: out of memory");
+    }
+    if (!read) {
+        delete index;
         return nullptr;
     }
-    X509_STORE* store = X509_STORE_new();
-    if (store == nullptr)
+    X509_LOOKUP_METHOD* const method = X509_LOOKUP_meth_new("Windows trusted roots");
+    X509_STORE* const store = method != nullptr ? X509_STORE_new() : nullptr;
+    X509_LOOKUP* const lookup =
+        store != nullptr && X509_LOOKUP_meth_set_get_by_subject(method, &FindRootsBySubject) == 1
+            ? X509_STORE_add_lookup(store, method)
+            : nullptr;
+    if (lookup == nullptr || X509_LOOKUP_set_method_data(lookup, index) != 1) {
+        VLOG(L"OpenSSL cannot make the trust store");
+        X509_STORE_free(store);
+        X509_LOOKUP_meth_free(method);
+        delete index;
         return nullptr;
-    const CERT_CONTEXT* certificate = nullptr;
-    while ((certificate = ::CertEnumCertificatesInStore(system.get(), certificate)) != nullptr) {
-        if (certificate->dwCertEncodingType != X509_ASN_ENCODING || certificate->pbCertEncoded == nullptr ||
-            !IsCurrent(certificate) || !AllowsServerAuth(certificate))
-            continue;
-        const unsigned char* encoded = certificate->pbCertEncoded;
-        X509* x509 = d2i_X509(nullptr, &encoded, static_cast<long>(certificate->cbCertEncoded));
-        if (x509 == nullptr)
-            continue;
-        // A root listed twice is refused the second time; that changes nothing.
-        (void)X509_STORE_add_cert(store, x509);
-        X509_free(x509);
     }
     return store;
 }

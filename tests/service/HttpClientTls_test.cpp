@@ -1,6 +1,7 @@
 // The transport verifies the service's certificate and host name against the Windows trusted roots: the
 // requests carry passwords and tokens.
 #include "service/HttpClient.h"
+#include "service/TransferShare.h"
 #include "service/OpensslHandles.h"
 #include "tests/service/DevService.h"
 
@@ -11,9 +12,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,32 @@ TEST(HttpClientTls, certificate_and_host_name_are_verified_against_the_windows_r
               0);
     EXPECT_EQ(text, kVerificationFailed);
     EXPECT_TRUE(stranger.HandshakeStarted());
+}
+
+TEST(HttpClientTls, the_trust_store_parses_only_the_roots_that_verified_chains_needed) {
+    HttpClient client;
+    ASSERT_TRUE(client.Init());
+    std::string text;
+    ASSERT_EQ(client.Request("https://api1.velkaro.example/files/acl.txt", HttpClient::kGet, &text, nullptr, L""), 200);
+
+    UniqueSslCtx context(SSL_CTX_new(TLS_client_method()));
+    ASSERT_EQ(UseSharedTrustStore(nullptr, context.get(), nullptr), CURLE_OK);
+    X509_STORE* store = SSL_CTX_get_cert_store(context.get());
+    std::vector<std::string> held;
+    ASSERT_TRUE(X509_STORE_lock(store));
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+        X509* root = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i));
+        char name[256] = {};
+        if (root != nullptr)
+            X509_NAME_oneline(X509_get_subject_name(root), name, sizeof(name));
+        held.push_back(name);
+    }
+    X509_STORE_unlock(store);
+
+    // The service's root is there; the system's other roots (well over a hundred here) were never parsed.
+    EXPECT_NE(std::find(held.begin(), held.end(), "/O=Velkaro Test/CN=Velkaro Test CA"), held.end());
+    EXPECT_LE(held.size(), 3u);
 }
 
 TEST(HttpClientTls, a_later_transfer_goes_out_on_the_kept_connection_and_still_checks_the_name) {

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "uilib/controls/NativeChildHost.h"
 #include "uilib/controls/UIDateTime.h"
+#include "uilib/core/RuntimeApi.h"
 #include "uilib/core/WindowManager.h"
 
 #include <commctrl.h>
@@ -25,8 +26,7 @@ bool CDateTimeWnd::Init(CDateTimeUI* owner) {
         return false;
     if (m_hWnd == nullptr) {
         // The picker class exists only once the common controls have registered it.
-        INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_DATE_CLASSES};
-        ::InitCommonControlsEx(&classes);
+        (void)InitCommonControlClasses(ICC_DATE_CLASSES);
         if (Create(manager->GetWindowHandle(), nullptr, WS_CHILD, 0, CalculatePosition()) == nullptr) {
             VLOG(L"the date picker could not be created: %lu", ::GetLastError());
             return false;

@@ -1,5 +1,7 @@
 #include "uilib/core/RuntimeApi.h"
 
+#include <commctrl.h>
+
 namespace SkinUI {
 
 namespace {
@@ -49,6 +51,19 @@ CreateTextServicesFunction GetCreateTextServices() {
         return LookUp<CreateTextServicesFunction>(L"msftedit.dll", "CreateTextServices");
     }();
     return function;
+}
+
+bool InitCommonControlClasses(DWORD classes) {
+    using InitCommonControlsExFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    static const auto function = [] {
+        if (::GetModuleHandleW(L"comctl32.dll") == nullptr)
+            ::LoadLibraryW(L"comctl32.dll");
+        return LookUp<InitCommonControlsExFunction>(L"comctl32.dll", "InitCommonControlsEx");
+    }();
+    if (function == nullptr)
+        return false;
+    const INITCOMMONCONTROLSEX request = {sizeof(request), classes};
+    return function(&request) != FALSE;
 }
 
 } // namespace SkinUI

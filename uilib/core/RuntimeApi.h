@@ -1,7 +1,7 @@
 #pragma once
 // Functions the UI library looks up at run time, so that a system without them still runs (each caller checks for
-// NULL): the layered-window functions of User32.dll, the blending functions of msimg32.dll and the
-// text services of msftedit.dll.
+// NULL): the layered-window functions of User32.dll, the blending functions of msimg32.dll, the
+// text services of msftedit.dll and the class registration of the common controls.
 
 #include <windows.h>
 
@@ -26,5 +26,9 @@ AlphaBlendFunction GetAlphaBlend();
 GradientFillFunction GetGradientFill();
 // The windowless rich edit's factory in msftedit.dll, which is loaded on first use and stays loaded; NULL without it.
 CreateTextServicesFunction GetCreateTextServices();
+// Registers the common control classes asked for (ICC_* flags), loading comctl32.dll on first use, which then stays
+// loaded; false when the library or its registration fails. Only what needs a class of it loads the library: loading
+// alone registers all its classes and decodes its icons, about as much private memory as a bare window's.
+bool InitCommonControlClasses(DWORD classes);
 
 } // namespace SkinUI

@@ -41,7 +41,6 @@ CWindowManagerUI::CWindowManagerUI() {
 
     if (!UpdatePen()) {
         UpdatePen().reset(::CreatePen(PS_SOLID, 1, RGB(220, 0, 0)));
-        ::InitCommonControls();
         // Kept loaded for the process: the drawing code uses its AlphaBlend and GradientFill.
         ::LoadLibraryW(L"msimg32.dll");
     }

@@ -2,6 +2,7 @@
 // Tab order, Alt shortcuts, reflected child messages and the lists of controls and native windows.
 #include "uilib/core/WindowManager.h"
 
+#include "uilib/core/RuntimeApi.h"
 #include "uilib/core/UIControl.h"
 
 #include <cwchar>
@@ -231,7 +232,7 @@ void CWindowManagerUI::HandleMouseMove(WPARAM wParam, LPARAM lParam) {
             m_toolTipWindow == nullptr
                 ? m_hoverTime
                 : static_cast<DWORD>(::SendMessageW(m_toolTipWindow, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
-        ::_TrackMouseEvent(&track);
+        ::TrackMouseEvent(&track);
         m_mouseTracking = true;
     }
     const POINT point = PointFromLParam(lParam);
@@ -329,6 +330,8 @@ bool CWindowManagerUI::HandleMouseHover(WPARAM wParam, LPARAM lParam) {
     const auto toolInfo = reinterpret_cast<LPARAM>(&m_toolInfo);
     const int width = control->GetToolTipWidth();
     if (m_toolTipWindow == nullptr) {
+        if (!InitCommonControlClasses(ICC_BAR_CLASSES))
+            return true;
         m_toolTipWindow = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, kToolTipStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                             CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, GetInstance(), nullptr);
         if (m_toolTipWindow == nullptr)
