@@ -14,6 +14,7 @@
 
 #include <ole2.h>
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -45,16 +46,20 @@ void ShowSystemBox(const std::wstring& text) {
 
 } // namespace
 
-void RunMainWindow() {
+void RunMainWindow(const std::function<void()>& afterFirstPaint) {
     try {
         CMainWnd window;
+        window.SetFirstPaintWork(afterFirstPaint);
         if (window.Create(nullptr, kMainWindowTitle, kMainWindowStyle, 0, 0, 0, 0, 0) == nullptr) {
             VLOG(L"主窗口创建失败 err=%lu", ::GetLastError());
+            window.RunFirstPaintWork();
             ShowSystemBox(kSkinFailureText);
             return;
         }
         window.CenterWindow();
         window.RunModal();
+        // A client that ended before its first paint was done still leaves the system as a whole start-up would.
+        window.RunFirstPaintWork();
     } catch (...) {
         VLOG(L"程序发生了异常");
     }
@@ -164,9 +169,12 @@ int AppMain(HINSTANCE instance) {
             VLOG(L"%s", failure.logLine.c_str());
             ShowSystemBox(failure.boxText);
         } else {
-            EndRivalPrograms();
-            GetWorkerServices().core->Init();
-            RunMainWindow();
+            // The clean-up of what an earlier run may have left behind changes nothing on screen: it waits until
+            // the main window is painted, and still comes before anything the user can do in it.
+            RunMainWindow([] {
+                EndRivalPrograms();
+                GetWorkerServices().core->Init();
+            });
         }
     }
     ::OleUninitialize();

@@ -27,6 +27,8 @@ namespace {
 constexpr wchar_t kCloseBehaviourKey[] = L"minorquit";
 constexpr UINT kTrayShowCommand = 101;
 constexpr UINT kTrayQuitCommand = 100;
+// A bound on the paints the window takes to settle after its first one.
+constexpr int kSettlingPaints = 4;
 
 bool IsSignedOut() {
     return GetWorkerServices().data->GetUserId() < 1;
@@ -69,14 +71,19 @@ void CMainWnd::OnNotify(ControlNotification& notification) {
         OnAccelerationTick();
 }
 
-void CMainWnd::OnWindowInit() {
+void CMainWnd::ShowWindowExtras() {
     m_tray.Add(kMainWindowTitle, m_hWnd);
     SetIcon(kAppIconResource);
     ::SetForegroundWindow(m_hWnd);
     ::BringWindowToTop(m_hWnd);
+}
+
+void CMainWnd::OnWindowInit() {
     if (!CreateDirectoryTree(AppDirectory() + L"cache"))
         VLOG(L"缓存目录创建失败");
     if (AppDirectory().find(L"\\Favorites\\") != std::wstring::npos) {
+        ShowWindowExtras();
+        RunFirstPaintWork();
         (void)ShowMessage(kMainWindowTitle, L"缺少必要权限！请勿安装到 收藏夹 或者包含 Favorites 的目录下。", 1);
         QueueCall(&CMainWnd::Quit, 0, 0);
         return;
@@ -86,9 +93,27 @@ void CMainWnd::OnWindowInit() {
         m_noticeBtn->SetVisible(false);
     if (m_versionLab != nullptr)
         m_versionLab->SetText(kClientVersion);
+    // Queued before the worker starts, so it runs before anything the worker reports, and before any click.
+    QueueCall(&CMainWnd::OnFirstPaintDone, 0, 0);
     if (m_threads.StartThread(&StartupThread, nullptr) == 0)
         VLOG(L"启动线程创建失败");
+}
+
+void CMainWnd::OnFirstPaintDone(uintptr_t, uintptr_t) {
+    // The first paint lays the window out and sends "windowinit"; the focus and the changes made there take a pass
+    // or two more. They are painted now, so that the window is complete on screen before the rest runs.
+    for (int pass = 0; pass < kSettlingPaints && ::GetUpdateRect(m_hWnd, nullptr, FALSE); ++pass)
+        ::UpdateWindow(m_hWnd);
+    ShowWindowExtras();
     UninstallEntryMigration().Migrate();
+    RunFirstPaintWork();
+}
+
+void CMainWnd::RunFirstPaintWork() {
+    const std::function<void()> work = std::move(m_firstPaintWork);
+    m_firstPaintWork = nullptr;
+    if (work)
+        work();
 }
 
 bool CMainWnd::FindControls() {

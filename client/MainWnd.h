@@ -8,6 +8,7 @@
 #include "engine/WindowTargets.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace SkinUI {
@@ -41,8 +42,17 @@ public:
     const wchar_t* GetWindowClass() const override { return kMainWindowClass; }
     void OnNotify(SkinUI::ControlNotification& notification) override;
 
-    // Window initialisation, on "windowinit".
+    // Window initialisation, on "windowinit", inside the first paint: what that paint shows, and the start-up
+    // worker. The rest waits for OnFirstPaintDone.
     void OnWindowInit();
+    // Queued by OnWindowInit: finishes the first paint, then does what nothing on it needs (the notification-area
+    // icon, the window icon, the foreground, the uninstall entry's migration) and runs the work given to
+    // SetFirstPaintWork.
+    void OnFirstPaintDone(uintptr_t a, uintptr_t b);
+    // Work of the start-up that must not hold up the first paint; it runs once, before any click is handled.
+    void SetFirstPaintWork(std::function<void()> work) { m_firstPaintWork = std::move(work); }
+    // Runs the work given to SetFirstPaintWork unless it has run.
+    void RunFirstPaintWork();
     // Selects the close-button option that "minorquit" of local.cfg names.
     void LoadCloseBehaviour();
     // Window timers 4100 (server clock), 4104 (heartbeat) and 4105 (watchdog); others stay unhandled.
@@ -119,7 +129,11 @@ private:
     // What the remaining-time and heartbeat failures do with a service code; returns the text to show.
     std::wstring ActOnServiceCode(int code, const std::wstring& message);
 
+    // Brings the window forward with its notification-area icon and window icon.
+    void ShowWindowExtras();
+
     TrayIcon m_tray;
+    std::function<void()> m_firstPaintWork;
     // Written by the window's thread, read by the start worker.
     std::atomic<int> m_serverTime{0};
     DWORD m_lastRemainingTimeRequest = 0;

@@ -137,11 +137,15 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
 // The bed, the local service and a main window that has been initialised and has seen its start-up outcome.
 class MainWindowBed : public EngineBed {
 public:
-    explicit MainWindowBed(const std::function<void()>& script = nullptr, const wchar_t* layout = kLayout)
+    // prepare: runs on the window before it is created.
+    explicit MainWindowBed(const std::function<void()>& script = nullptr, const wchar_t* layout = kLayout,
+                           const std::function<void(TestMainWnd&)>& prepare = nullptr)
         : window(layout) {
         devservice::Reset();
         if (script)
             script();
+        if (prepare)
+            prepare(window);
         SetWorkerServices({&*data, &net, &core()});
         EXPECT_NE(window.Create(nullptr, kMainWindowTitle, 0x86CF0000, 0, 0, 0, 0, 0), nullptr);
         // The manager lays out, and sends "windowinit", in the first paint.
@@ -230,6 +234,25 @@ TEST(MainWnd, startup_success_shows_the_version_the_clock_and_opens_the_sign_in)
     // The server clock runs on its own window timer.
     const int before = w.GetServerTime();
     EXPECT_TRUE(PumpUntil([&] { return w.GetServerTime() > before; }, 3000));
+}
+
+TEST(MainWnd, first_paint_work_runs_once_on_the_painted_window_before_the_startup_outcome) {
+    int runs = 0;
+    bool painted = false;
+    bool beforeOutcome = false;
+    MainWindowBed bed(nullptr, kLayout, [&](TestMainWnd& w) {
+        w.SetFirstPaintWork([&] {
+            ++runs;
+            const HWND hwnd = w.GetWindowHandle();
+            painted = ::IsWindowVisible(hwnd) && !::GetUpdateRect(hwnd, nullptr, FALSE);
+            beforeOutcome = w.signInPages.empty() && w.boxes.empty();
+        });
+    });
+    bed.WaitForStartup();
+    bed.window.RunFirstPaintWork();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(painted) << "the window is on screen with nothing left to paint";
+    EXPECT_TRUE(beforeOutcome) << "queued before the start-up worker could report";
 }
 
 TEST(MainWnd, startup_failure_shows_an_error_and_quits) {
