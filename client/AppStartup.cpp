@@ -40,6 +40,11 @@ std::wstring ModuleFilePath() {
     }
 }
 
+void AuthorizeClientInFirewall() {
+    FirewallAuthorizedApps firewall;
+    AuthorizeInFirewall(firewall, ModuleFilePath(), AppDirectory());
+}
+
 void ShowSystemBox(const std::wstring& text) {
     ::MessageBoxW(nullptr, text.c_str(), kMainWindowTitle, MB_OK);
 }
@@ -160,22 +165,20 @@ int AppMain(HINSTANCE instance) {
     if (FAILED(::CoInitialize(nullptr)))
         return 0;
     (void)::OleInitialize(nullptr);
-    {
-        FirewallAuthorizedApps firewall;
-        AuthorizeInFirewall(firewall, ModuleFilePath(), AppDirectory());
-        SkinUI::CWindowManagerUI::SetInstance(instance);
-        SkinLoadFailure failure;
-        if (!LoadSkinArchive(AppDirectory() + kSkinArchiveFile, &failure)) {
-            VLOG(L"%s", failure.logLine.c_str());
-            ShowSystemBox(failure.boxText);
-        } else {
-            // The clean-up of what an earlier run may have left behind changes nothing on screen: it waits until
-            // the main window is painted, and still comes before anything the user can do in it.
-            RunMainWindow([] {
-                EndRivalPrograms();
-                GetWorkerServices().core->Init();
-            });
-        }
+    SkinUI::CWindowManagerUI::SetInstance(instance);
+    SkinLoadFailure failure;
+    if (!LoadSkinArchive(AppDirectory() + kSkinArchiveFile, &failure)) {
+        AuthorizeClientInFirewall();
+        VLOG(L"%s", failure.logLine.c_str());
+        ShowSystemBox(failure.boxText);
+    } else {
+        // The firewall entries and the clean-up of what an earlier run may have left behind change nothing on
+        // screen: they wait until the main window is painted, and still come before anything the user can do in it.
+        RunMainWindow([] {
+            AuthorizeClientInFirewall();
+            EndRivalPrograms();
+            GetWorkerServices().core->Init();
+        });
     }
     ::OleUninitialize();
     ::CoUninitialize();
