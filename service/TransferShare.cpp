@@ -74,13 +74,18 @@ public:
             if (certificate->dwCertEncodingType != X509_ASN_ENCODING || certificate->pbCertEncoded == nullptr ||
                 !IsCurrent(certificate) || !AllowsServerAuth(certificate))
                 continue;
-            const unsigned char* encoded = certificate->pbCertEncoded;
-            X509* x509 = d2i_X509(nullptr, &encoded, static_cast<long>(certificate->cbCertEncoded));
-            if (x509 == nullptr)
+            // Only the subject is read now (the system has it apart already): parsing every whole root here took
+            // some 30 ms on the way to the first request. A root OpenSSL cannot parse is passed over when asked for.
+            const CERT_NAME_BLOB& subject = certificate->pCertInfo->Subject;
+            const unsigned char* encodedName = subject.pbData;
+            X509_NAME* name = subject.pbData != nullptr
+                                  ? d2i_X509_NAME(nullptr, &encodedName, static_cast<long>(subject.cbData))
+                                  : nullptr;
+            if (name == nullptr)
                 continue;
             int hashed = 0;
-            const unsigned long hash = X509_NAME_hash_ex(X509_get_subject_name(x509), nullptr, nullptr, &hashed);
-            X509_free(x509);
+            const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &hashed);
+            X509_NAME_free(name);
             if (!hashed)
                 continue;
             entries_.push_back(Entry{hash, encoded_.size(), certificate->cbCertEncoded});
