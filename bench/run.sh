@@ -6,7 +6,8 @@
 #   launch → main / sign-in window painted   Velkaro.exe against bench/bare_window.exe (a window painted once with GDI+)
 #   private memory after sign-in              the same two processes (anonymous pages, /proc smaps_rollup)
 #   idle CPU while accelerating               the signed-in client accelerating, the bare window idle, 10 s each
-#   API request after the first               bench/request_bench.exe (client request / kept libcurl connection)
+#   API request after the first               bench/request_bench.exe (client request / kept libcurl connection, and
+#                                             that connection plus the reply's RSA blocks decrypted)
 #   full paint                                bench/paint_bench.exe (library / the same picture drawn straight with GDI)
 #   RSA decryption of one block               bench/rsa_bench.exe (client key / OpenSSL with a CRT key)
 # Samples go to BUILD_DIR/bench/samples.txt. Benchmarks report; nothing here passes or fails on a time.
@@ -227,6 +228,7 @@ rows = [
     ("launch_to_signin_window", "launch -> sign-in window painted (ms)", "<= 3x"),
     ("launch_to_main_window", "launch -> main window painted (ms)", "<= 1.5x"),
     ("api_request_after_first", "API request after the first (ms)", "<= 2x"),
+    ("api_request_same_work", "the same request, floor decrypting the reply's blocks too (ms)", "-"),
     ("full_paint", "paint_bench full paint (ms)", "<= 2x"),
     ("full_layout", "paint_bench full layout (ms)", "-"),
     ("private_memory_after_signin", "private memory after sign-in (MB)", "<= 2.5x"),
