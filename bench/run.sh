@@ -112,15 +112,33 @@ wait_painted() {
     return 1
 }
 
+# Starts the client (signed out) under the timer and samples its launch to the main and the sign-in window; the
+# caller ends it with stop_timer. Runs in the installation folder.
+launch_client() {
+    start_timer "$1" 'C:\Program Files\Velkaro\Velkaro.exe' Korvessa 注册登录
+    wait_painted "$1" 2 || echo "bench: the client's windows did not come" >&2
+    local main signin
+    main=$(painted_ms "$1" 0)
+    signin=$(painted_ms "$1" 1)
+    [ -n "$main" ] && sample launch_to_main_window subject "$main" ms
+    [ -n "$signin" ] && sample launch_to_signin_window subject "$signin" ms
+    return 0
+}
+
+# Starts the bare window under the timer and samples its first paint as the floor of both launch measures.
+launch_floor() {
+    start_timer "$1" "$(winepath -w "$build/bench/bare_window.exe")" 'Velkaro bench bare window'
+    wait_painted "$1" 1 || echo "bench: the bare window did not come" >&2
+    local first
+    first=$(painted_ms "$1" 0)
+    [ -n "$first" ] && sample launch_to_main_window floor "$first" ms
+    [ -n "$first" ] && sample launch_to_signin_window floor "$first" ms
+    return 0
+}
+
 client_session() {
     wine reg delete 'HKCU\Software\Velkaro' /f >/dev/null 2>&1 || true
-    (cd "$install_dir" && start_timer "$state/client.out" 'C:\Program Files\Velkaro\Velkaro.exe' Korvessa 注册登录
-     wait_painted "$state/client.out" 2 || echo "bench: the client's windows did not come" >&2
-     local main signin
-     main=$(painted_ms "$state/client.out" 0)
-     signin=$(painted_ms "$state/client.out" 1)
-     [ -n "$main" ] && sample launch_to_main_window subject "$main" ms
-     [ -n "$signin" ] && sample launch_to_signin_window subject "$signin" ms
+    (cd "$install_dir" && launch_client "$state/client.out"
      local pid
      pid=$(linux_pid 'Velkaro\\Velkaro\.exe')
      # Sign in with the service's demo account as a user would (the demo's clicks into RegisterAndLoginWnd.xml).
@@ -153,12 +171,7 @@ client_session() {
 }
 
 floor_session() {
-    start_timer "$state/floor.out" "$(winepath -w "$build/bench/bare_window.exe")" 'Velkaro bench bare window'
-    wait_painted "$state/floor.out" 1 || echo "bench: the bare window did not come" >&2
-    local first
-    first=$(painted_ms "$state/floor.out" 0)
-    [ -n "$first" ] && sample launch_to_main_window floor "$first" ms
-    [ -n "$first" ] && sample launch_to_signin_window floor "$first" ms
+    launch_floor "$state/floor.out"
     local pid
     pid=$(linux_pid 'bare_window\.exe')
     sleep 5
@@ -172,22 +185,11 @@ floor_session() {
 # load on this shared machine; they add to the launches of the sessions.
 client_launch() {
     wine reg delete 'HKCU\Software\Velkaro' /f >/dev/null 2>&1 || true
-    (cd "$install_dir" && start_timer "$state/launch.out" 'C:\Program Files\Velkaro\Velkaro.exe' Korvessa 注册登录
-     wait_painted "$state/launch.out" 2 || echo "bench: the client's windows did not come" >&2
-     local main signin
-     main=$(painted_ms "$state/launch.out" 0)
-     signin=$(painted_ms "$state/launch.out" 1)
-     [ -n "$main" ] && sample launch_to_main_window subject "$main" ms
-     [ -n "$signin" ] && sample launch_to_signin_window subject "$signin" ms
+    (cd "$install_dir" && launch_client "$state/launch.out"
      stop_timer)
 }
 floor_launch() {
-    start_timer "$state/launch.out" "$(winepath -w "$build/bench/bare_window.exe")" 'Velkaro bench bare window'
-    wait_painted "$state/launch.out" 1 || echo "bench: the bare window did not come" >&2
-    local first
-    first=$(painted_ms "$state/launch.out" 0)
-    [ -n "$first" ] && sample launch_to_main_window floor "$first" ms
-    [ -n "$first" ] && sample launch_to_signin_window floor "$first" ms
+    launch_floor "$state/launch.out"
     stop_timer
 }
 launch_pairs() {
