@@ -13,12 +13,16 @@ template <typename Function> Function LookUp(const wchar_t* module, const char* 
     return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(loaded, name)));
 }
 
-// The blending functions are wanted even before the first window manager has loaded msimg32.dll; the library stays
-// loaded for the life of the process.
+// Loads the module on first use (it stays loaded for the life of the process) and looks the function up in it.
+template <typename Function> Function LoadAndLookUp(const wchar_t* module, const char* name, DWORD loadFlags) {
+    if (::GetModuleHandleW(module) == nullptr)
+        ::LoadLibraryExW(module, nullptr, loadFlags);
+    return LookUp<Function>(module, name);
+}
+
+// The blending functions are wanted even before the first window manager has loaded msimg32.dll.
 template <typename Function> Function LookUpMsimg32(const char* name) {
-    if (::GetModuleHandleW(L"msimg32.dll") == nullptr)
-        ::LoadLibraryExW(L"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return LookUp<Function>(L"msimg32.dll", name);
+    return LoadAndLookUp<Function>(L"msimg32.dll", name, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 } // namespace
@@ -45,21 +49,15 @@ GradientFillFunction GetGradientFill() {
 }
 
 CreateTextServicesFunction GetCreateTextServices() {
-    static const auto function = [] {
-        if (::GetModuleHandleW(L"msftedit.dll") == nullptr)
-            ::LoadLibraryW(L"msftedit.dll");
-        return LookUp<CreateTextServicesFunction>(L"msftedit.dll", "CreateTextServices");
-    }();
+    static const auto function =
+        LoadAndLookUp<CreateTextServicesFunction>(L"msftedit.dll", "CreateTextServices", 0);
     return function;
 }
 
 bool InitCommonControlClasses(DWORD classes) {
     using InitCommonControlsExFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    static const auto function = [] {
-        if (::GetModuleHandleW(L"comctl32.dll") == nullptr)
-            ::LoadLibraryW(L"comctl32.dll");
-        return LookUp<InitCommonControlsExFunction>(L"comctl32.dll", "InitCommonControlsEx");
-    }();
+    static const auto function =
+        LoadAndLookUp<InitCommonControlsExFunction>(L"comctl32.dll", "InitCommonControlsEx", 0);
     if (function == nullptr)
         return false;
     const INITCOMMONCONTROLSEX request = {sizeof(request), classes};
