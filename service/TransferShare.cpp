@@ -65,11 +65,7 @@ public:
             VLOG(L"The Windows root store cannot be opened (%lu)", ::GetLastError());
             return false;
         }
-        size_t total = 0;
         const CERT_CONTEXT* certificate = nullptr;
-        while ((certificate = ::CertEnumCertificatesInStore(system.get(), certificate)) != nullptr)
-            total += certificate->cbCertEncoded;
-        encoded_.reserve(total);
         while ((certificate = ::CertEnumCertificatesInStore(system.get(), certificate)) != nullptr) {
             if (certificate->dwCertEncodingType != X509_ASN_ENCODING || certificate->pbCertEncoded == nullptr ||
                 !IsCurrent(certificate) || !AllowsServerAuth(certificate))
@@ -92,6 +88,7 @@ public:
             encoded_.insert(encoded_.end(), certificate->pbCertEncoded,
                             certificate->pbCertEncoded + certificate->cbCertEncoded);
         }
+        encoded_.shrink_to_fit();
         entries_.shrink_to_fit();
         return true;
     }
