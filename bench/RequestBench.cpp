@@ -3,17 +3,16 @@
 // parsing of the reply) against the floor, the same POST with the same header lines on one libcurl handle that
 // keeps its verified connection. A second floor does the same work as the client's request: that POST, then as many
 // RSA block decryptions as the reply carries, with the same OpenSSL and a CRT key through a context made once (the
-// floor of bench/RsaBench.cpp). Needs the local service (bench/run.sh starts it).
+// floor of bench/RsaBench.cpp: bench/FloorDecryption.h). Needs the local service (bench/run.sh starts it).
 //   request_bench.exe [rounds]
 #include "bench/BenchSamples.h"
+#include "bench/FloorDecryption.h"
 #include "service/DataManager.h"
 #include "service/NetManager.h"
-#include "service/OpensslHandles.h"
 #include "service/ReplyDecoder.h"
 #include "service/RequestFrame.h"
 
 #include <curl/curl.h>
-#include <openssl/rsa.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,34 +82,6 @@ private:
     std::string body_;
 };
 
-// RSA-1024 decryption of one block with a key that carries its CRT parameters, through a context made once.
-class FloorDecryption {
-public:
-    FloorDecryption() : key_(EVP_RSA_gen(1024)) {
-        const unsigned char plain[] = "{\"line_list\":[{\"line_id\":\"101\",\"ping\":\"35\"}]}";
-        UniqueEvpPkeyCtx encrypt(key_ ? EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr) : nullptr);
-        decrypt_.reset(key_ ? EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr) : nullptr);
-        ready_ = encrypt && decrypt_ && EVP_PKEY_encrypt_init(encrypt.get()) > 0 &&
-                 EVP_PKEY_CTX_set_rsa_padding(encrypt.get(), RSA_PKCS1_PADDING) > 0 &&
-                 EVP_PKEY_encrypt(encrypt.get(), cipher_, &cipherLength_, plain, sizeof(plain) - 1) > 0 &&
-                 EVP_PKEY_decrypt_init(decrypt_.get()) > 0 &&
-                 EVP_PKEY_CTX_set_rsa_padding(decrypt_.get(), RSA_PKCS1_PADDING) > 0;
-    }
-    bool Ready() const { return ready_; }
-    bool Block() {
-        unsigned char out[128];
-        size_t length = sizeof(out);
-        return EVP_PKEY_decrypt(decrypt_.get(), out, &length, cipher_, cipherLength_) > 0;
-    }
-
-private:
-    UniqueEvpPkey key_;
-    UniqueEvpPkeyCtx decrypt_;
-    unsigned char cipher_[128] = {};
-    size_t cipherLength_ = sizeof(cipher_);
-    bool ready_ = false;
-};
-
 // The RSA blocks in the "data" of a reply: 256 hexadecimal digits each.
 size_t ReplyBlocks(const std::string& body) {
     const DecodedReply reply = DecodeReply(body);
@@ -132,7 +103,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const size_t blocks = ReplyBlocks(kept.Body());
-    FloorDecryption decryption;
+    bench::FloorDecryption decryption;
     if (blocks == 0 || !decryption.Ready()) {
         std::printf("the reply carries no data to decrypt, or the floor key could not be made\n");
         return 1;
@@ -149,7 +120,7 @@ int main(int argc, char** argv) {
         start = bench::Clock::now();
         bool sameWork = kept.Post(form);
         for (size_t block = 0; block < blocks && sameWork; ++block)
-            sameWork = decryption.Block();
+            sameWork = decryption.Block() > 0;
         bench::PrintSample("api_request_same_work", "floor", bench::MillisecondsSince(start), "ms");
         if (!answered || !posted || !sameWork) {
             std::printf("a request failed\n");

@@ -3,10 +3,8 @@
 // each in turn.
 //   rsa_bench.exe [rounds]
 #include "bench/BenchSamples.h"
+#include "bench/FloorDecryption.h"
 #include "service/AccountCipher.h"
-#include "service/OpensslHandles.h"
-
-#include <openssl/rsa.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,17 +24,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? (std::max)(1, std::atoi(argv[1])) : 10;
     const std::string block = RsaEncryptHex(R"({"token":"3f6c1e0b9d2a47f8a1c5e7b2d4f60918"})");
 
-    UniqueEvpPkey floorKey(EVP_RSA_gen(1024));
-    UniqueEvpPkeyCtx encrypt(EVP_PKEY_CTX_new_from_pkey(nullptr, floorKey.get(), nullptr));
-    unsigned char cipher[128] = {};
-    size_t cipherLength = sizeof(cipher);
-    const unsigned char plain[] = "{\"token\":\"3f6c1e0b9d2a47f8a1c5e7b2d4f60918\"}";
-    UniqueEvpPkeyCtx decrypt(EVP_PKEY_CTX_new_from_pkey(nullptr, floorKey.get(), nullptr));
-    if (!floorKey || !encrypt || !decrypt || EVP_PKEY_encrypt_init(encrypt.get()) <= 0 ||
-        EVP_PKEY_CTX_set_rsa_padding(encrypt.get(), RSA_PKCS1_PADDING) <= 0 ||
-        EVP_PKEY_encrypt(encrypt.get(), cipher, &cipherLength, plain, sizeof(plain) - 1) <= 0 ||
-        EVP_PKEY_decrypt_init(decrypt.get()) <= 0 ||
-        EVP_PKEY_CTX_set_rsa_padding(decrypt.get(), RSA_PKCS1_PADDING) <= 0) {
+    bench::FloorDecryption floorKey;
+    if (!floorKey.Ready()) {
         std::printf("the floor key could not be made\n");
         return 1;
     }
@@ -54,11 +43,8 @@ int main(int argc, char** argv) {
         bench::PrintSample("rsa_decrypt_block", "subject", bench::MillisecondsSince(start) * 1000.0 / kBatch, "us");
 
         start = bench::Clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            unsigned char out[128];
-            size_t length = sizeof(out);
-            sink = sink + (EVP_PKEY_decrypt(decrypt.get(), out, &length, cipher, cipherLength) > 0 ? length : 0);
-        }
+        for (int i = 0; i < kBatch; ++i)
+            sink = sink + floorKey.Block();
         bench::PrintSample("rsa_decrypt_block", "floor", bench::MillisecondsSince(start) * 1000.0 / kBatch, "us");
     }
     return 0;
