@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark subject in turn with its floor, several rounds, inside the test world (scripts/harness.sh), and
 # prints a table of min / median / max per side and the ratio of the medians, with the goal of each measure.
-#   bench/run.sh [BUILD_DIR] [ROUNDS]        (default: build-i686, the shipped 32-bit build, and 5 rounds)
+#   bench/run.sh [BUILD_DIR] [ROUNDS]        (default: build-i686, the shipped 32-bit build, where this machine can
+#                                             run 32-bit code, else build, the 64-bit one; and 5 rounds)
 # The subjects and their floors:
 #   launch → main / sign-in window painted   Velkaro.exe against bench/bare_window.exe (a window painted once with GDI+)
 #   private memory after sign-in              the same two processes (anonymous pages, /proc smaps_rollup)
@@ -15,10 +16,24 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
-build=$(cd "${1:-$top/build-i686}" && pwd)
+source "$top/scripts/wine-arch.sh"
+if [ -n "${1:-}" ]; then
+    build=$(cd "$1" && pwd)
+elif velkaro_runs_32bit; then
+    build=$top/build-i686
+else
+    build=$top/build
+fi
 rounds=${2:-5}
+arch=$(velkaro_build_arch "$build")
 
 if [ -z "${VELKARO_IN_NAMESPACE:-}" ]; then
+    if [ "$arch" = i686 ] && ! velkaro_runs_32bit; then
+        velkaro_64bit_only_notice "$build" "$top/build" >&2
+        echo "bench: $build holds 32-bit programs, which cannot run here: bench the 64-bit build instead" >&2
+        exit 1
+    fi
+    echo "bench: build $build ($arch)" >&2
     exec bash "$top/scripts/harness.sh" "$build" bash "$0" "$build" "$rounds"
 fi
 
@@ -203,6 +218,7 @@ launch_pairs() {
     done
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq 1 "$rounds"); do
     echo "bench: round $round of $rounds" >&2
     out=$(wine "$build/bench/paint_bench.exe" 20)
@@ -258,3 +274,4 @@ for key, name, goal in rows:
         ratio = f"{statistics.median(subject) / statistics.median(floor):.2f}"
     print(f"| {name} | {cell(subject)} | {cell(floor)} | {ratio} | {goal} |")
 PY
+echo "build: $build ($arch), $rounds rounds, load before and after: $load_before / $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -17,8 +17,22 @@ fi
 build=$(cd "$1" && pwd -P)
 shift
 
-# --- network: loopback only --------------------------------------------------------------------
 mount --make-rprivate /
+
+# --- Wine's loaders ------------------------------------------------------------------------------
+# Where this machine cannot run 32-bit code (or VELKARO_64BIT_ONLY=1 asks for it), Wine's 32-bit loader is hidden in
+# this namespace alone: Debian's wine wrappers then start the 64-bit loader and set WINELOADER to it, so the prefix,
+# the desktop and every 64-bit program run as they do elsewhere. Programs and harnesses started inside see the same.
+source "$here/wine-arch.sh"
+if velkaro_runs_32bit; then
+    wine_loaders=32+64
+else
+    export VELKARO_64BIT_ONLY=1
+    [ ! -e "$velkaro_wine32_loader" ] || mount --bind /dev/null "$velkaro_wine32_loader"
+    wine_loaders=64
+fi
+
+# --- network: loopback only --------------------------------------------------------------------
 ip link set lo up
 ip addr add 192.0.2.10/32 dev lo
 # Ephemeral ports from Windows' dynamic range (49152-65535), as on the target machines. Linux's default range
@@ -89,10 +103,10 @@ for _ in $(seq 1 100); do
 done
 
 # A prefix made by another Wine installation (say, before the 32-bit loader was added) cannot start
-# programs ("could not load kernel32.dll"): the ready marker records the installation and the prefix settings, and a
-# change of either remakes it.
+# programs ("could not load kernel32.dll"): the ready marker records the installation, the loaders it may use and the
+# prefix settings, and a change of any remakes it.
 wine_setup=$(dpkg-query -W -f='${Package}:${Architecture}=${Version} ' wine wine64 wine32:i386 libwine libwine:i386 2>/dev/null || true)
-wine_setup="$wine_setup settings=$(sha256sum "$here/wine-prefix.reg" | cut -c1-16)"
+wine_setup="$wine_setup loaders=$wine_loaders settings=$(sha256sum "$here/wine-prefix.reg" | cut -c1-16)"
 if [ ! -f "$WINEPREFIX/.velkaro-ready" ] || [ "$(cat "$WINEPREFIX/.velkaro-ready")" != "$wine_setup" ]; then
     rm -rf "$WINEPREFIX"
     echo "harness: creating the Wine prefix" >&2

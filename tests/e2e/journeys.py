@@ -5,7 +5,7 @@ start to stop with its heartbeat, the account pages, the service ending an accel
 client, and the uninstaller. Each step is checked through what the programs leave behind, and screenshotted.
 
     journeys.py BUILD_DIR WORLD_DIR SHOTS_DIR
-BUILD_DIR holds the programs to install (the shipped i686 build); WORLD_DIR the harness's state for this test.
+BUILD_DIR holds the programs to install (the shipped i686 build, or the x86_64 one); WORLD_DIR the harness's state for this test.
 """
 
 import contextlib
@@ -228,7 +228,7 @@ class Journeys:
                                  mode=CHOSEN_MODE)
             started = [line for line in call_log(self.torv_log) if line[0] == "Start"]
             assert started and str(CHOSEN_PORT) in started[-1], f"the engine was not given the line: {started}"
-            # A 32-bit client on 64-bit Windows hands over the 64-bit driver pair alone.
+            # A client on 64-bit Windows, 32-bit or not, hands over the 64-bit driver pair alone.
             _, proxy32, proxy64, process32, process64 = self.sdk_calls("InitDriver")[-1]
             assert (proxy32, process32) == ("(null)", "(null)") and proxy64.endswith("64.sys") and \
                 process64.endswith("64.sys"), f"the driver pair handed over: {proxy32, proxy64, process32, process64}"

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Checks of the 32-bit check and of the 64-bit-only test world.
+#   wine_arch_test.sh check
+#       the check says "cannot" for a 32-bit loader the kernel refuses, a missing one, or when VELKARO_64BIT_ONLY=1
+#       asks for it, and "can" for a loader that starts
+#   wine_arch_test.sh world BUILD_DIR WORLD_DIR
+#       with VELKARO_64BIT_ONLY=1 a harness of its own (under WORLD_DIR) hides the 32-bit loader, `wine` starts the
+#       64-bit one, and a 64-bit test program of BUILD_DIR runs in it
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+scripts="$here/../../scripts"
+source "$scripts/wine-arch.sh"
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+check() {
+    local dir
+    dir=$(mktemp -d)
+    trap 'rm -rf "$dir"' RETURN
+    # An ELF header for i386 with no program headers: every kernel refuses to execute it ("Exec format error"), as
+    # a kernel without 32-bit support refuses the real loader.
+    printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000\002\000\003\000\001\000\000\000' >"$dir/refused"
+    head -c 40 /dev/zero >>"$dir/refused"
+    printf '#!/bin/sh\necho wine-8.0\n' >"$dir/starts"
+    chmod +x "$dir/refused" "$dir/starts"
+
+    (
+        unset VELKARO_64BIT_ONLY
+        ! velkaro_runs_32bit "$dir/refused" || fail "a loader the kernel refuses counts as one that runs"
+        ! velkaro_runs_32bit "$dir/missing" || fail "a missing loader counts as one that runs"
+        velkaro_runs_32bit "$dir/starts" || fail "a loader that starts counts as one that does not"
+        VELKARO_64BIT_ONLY=1
+        ! velkaro_runs_32bit "$dir/starts" || fail "VELKARO_64BIT_ONLY=1 does not take the 64-bit-only path"
+    )
+    velkaro_64bit_only_notice shipped ran | grep -q 'built but NOT run' || fail "the notice does not say so"
+    echo "check: passed"
+}
+
+# Inside the world's harness: the 32-bit loader is out of reach, and a 64-bit program runs under the 64-bit loader.
+inside() {
+    local build=$1 pid exe
+    [ "${VELKARO_64BIT_ONLY:-}" = 1 ] || fail "the harness did not pass the 64-bit-only path on"
+    ! "$velkaro_wine32_loader" --version >/dev/null 2>&1 || fail "the 32-bit loader still starts in the harness"
+    VELKARO_RUN_LIMIT=60 bash "$scripts/wine-run.sh" "$build/tests/harness/acp_check.exe" ||
+        fail "a 64-bit test program did not run in the harness"
+    wine "$build/tests/harness/desktop_keeper.exe" </dev/null >/dev/null 2>&1 &
+    # Other test worlds run the same program: only the one in this world's network counts.
+    local own_net p
+    own_net=$(readlink /proc/self/ns/net)
+    pid=""
+    for _ in $(seq 1 100); do
+        for p in $(pgrep -f 'desktop_keeper.exe' || true); do
+            [ "$(readlink "/proc/$p/ns/net" 2>/dev/null)" = "$own_net" ] && pid=$p
+        done
+        [ -n "$pid" ] && break
+        sleep 0.1
+    done
+    [ -n "$pid" ] || fail "the 64-bit test program did not start"
+    exe=$(readlink "/proc/$pid/exe")
+    tr '\0' '\n' <"/proc/$pid/environ" | grep -qx 'WINELOADER=/usr/lib/wine/wine64' ||
+        fail "wine did not start the 64-bit loader (WINELOADER of the program: $(tr '\0' '\n' <"/proc/$pid/environ" |
+            grep WINELOADER || echo none))"
+    case "$exe" in
+        */wine64*) ;;
+        *) fail "the program runs in $exe, not in the 64-bit loader" ;;
+    esac
+    echo "world: passed ($exe)"
+}
+
+case "${1:-}" in
+    check) check ;;
+    world)
+        # The world's own harness, whatever path the harness around this test took.
+        env -u VELKARO_IN_NAMESPACE VELKARO_64BIT_ONLY=1 bash "$scripts/harness.sh" "$3" bash "$0" inside "$2"
+        ;;
+    inside) inside "$2" ;;
+    *) fail "usage: $0 check | world BUILD_DIR WORLD_DIR" ;;
+esac
