@@ -9,6 +9,5 @@ state="$build/devservice-state"
 bash "$here/devservice.sh" start "$state" --reset
 trap 'bash "$here/devservice.sh" stop "$state"' EXIT
 cd "$build"
-# A test program that times out runs once more (the first run's output stays in the log): once, after all of its
-# tests had passed, the x86_64 engine tests did not end under Wine and could not be made to hang again.
-ctest --output-on-failure --timeout 600 --repeat after-timeout:2 -j "$(nproc)" "$@"
+# No test runs twice: a test that times out fails the run (scripts/wine-run.sh logs the stacks of a hung program).
+ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
