@@ -62,11 +62,10 @@ bool HttpClient::Init() {
         return false;
     CURL* curl = handle_.get();
     // The service's replies carry passwords and tokens: the peer is always verified, against the Windows roots
-    // (read once for the process). Connections, TLS sessions and DNS answers outlive this handle in the share.
+    // (read once for the process). TLS sessions and DNS answers are the process's; the handle came set to use them.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore);
-    curl_easy_setopt(curl, CURLOPT_SHARE, SharedTransferState());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::WriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpClient::HeaderCallback);

@@ -1,8 +1,8 @@
 #pragma once
 // One HTTP or HTTPS transfer over libcurl: the API requests (form POSTs with the request header block) and the
-// downloads (GETs streamed into a file). Built on the stack for each transfer and used by one thread; the
-// connections, TLS sessions and DNS answers it uses are the process's, and its libcurl handle, reset, serves later
-// transfers (TransferShare.h).
+// downloads (GETs streamed into a file). Built on the stack for each transfer and used by one thread; the TLS
+// sessions and DNS answers it uses are the process's, and its libcurl handle, reset, serves later transfers with the
+// connections it keeps (TransferShare.h).
 
 #include "foundation/UniqueHandle.h"
 #include "service/TransferShare.h"

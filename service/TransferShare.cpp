@@ -1,6 +1,7 @@
 #include "service/TransferShare.h"
 
 #include "foundation/Log.h"
+#include "foundation/MutexLock.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -9,9 +10,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -177,7 +178,10 @@ X509_STORE* BuildTrustStore() {
 }
 
 // The share object and its locks. It lives until the process ends: transfer threads may still be running while
-// static objects are destroyed.
+// static objects are destroyed. Connections are not shared: libcurl does not support one connection cache used by
+// threads that transfer at the same time, so each handle keeps its own (TakeTransferHandle). The locks pass on when
+// a worker is terminated while libcurl holds one for it; held by the dead worker, any later transfer would wait for
+// ever to look up a host or a TLS session.
 class TransferShare {
 public:
     TransferShare() : share_(curl_share_init()) {
@@ -186,7 +190,7 @@ public:
         curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &TransferShare::Lock);
         curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &TransferShare::Unlock);
         curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        for (const curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
+        for (const curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
             if (curl_share_setopt(share_, CURLSHOPT_SHARE, data) != CURLSHE_OK)
                 VLOG(L"libcurl cannot share data kind %d", static_cast<int>(data));
         }
@@ -195,17 +199,17 @@ public:
     CURLSH* Get() const { return share_; }
 
 private:
-    static std::mutex& MutexFor(void* self, curl_lock_data data) {
+    static CMutexLock& LockFor(void* self, curl_lock_data data) {
         auto* share = static_cast<TransferShare*>(self);
         const size_t index = static_cast<size_t>(data) < kLocks ? static_cast<size_t>(data) : 0;
         return share->locks_[index];
     }
-    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) { MutexFor(self, data).lock(); }
-    static void Unlock(CURL*, curl_lock_data data, void* self) { MutexFor(self, data).unlock(); }
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) { LockFor(self, data).Lock(); }
+    static void Unlock(CURL*, curl_lock_data data, void* self) { LockFor(self, data).Unlock(); }
 
     static constexpr size_t kLocks = CURL_LOCK_DATA_LAST;
     CURLSH* share_;
-    std::mutex locks_[kLocks];
+    CMutexLock locks_[kLocks];
 };
 
 } // namespace
@@ -220,47 +224,39 @@ namespace {
 // No more transfers than this run at once in the client: more kept handles would only hold memory.
 constexpr size_t kKeptHandles = 4;
 
-// The handles given back, kept like the share object until the process ends.
-struct KeptHandles {
-    std::mutex lock;
-    std::vector<CURL*> handles;
-};
-
-KeptHandles& Kept() {
-    static KeptHandles* const kept = new KeptHandles;
-    return *kept;
+// The handles given back, each in a slot of its own that a thread empties or fills in one atomic step: there is no
+// lock that a worker terminated while taking or giving back a handle could leave held (the handle in its hands is
+// lost, nothing more). Kept like the share object until the process ends.
+std::atomic<CURL*>* KeptHandles() {
+    static auto* const kept = new std::atomic<CURL*>[kKeptHandles]();
+    return kept;
 }
 
 } // namespace
 
 CURL* TakeTransferHandle() {
-    KeptHandles& kept = Kept();
-    CURL* handle = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(kept.lock);
-        if (!kept.handles.empty()) {
-            handle = kept.handles.back();
-            kept.handles.pop_back();
+    std::atomic<CURL*>* const kept = KeptHandles();
+    for (size_t slot = 0; slot < kKeptHandles; ++slot) {
+        if (CURL* const handle = kept[slot].exchange(nullptr)) {
+            curl_easy_reset(handle); // keeps the share and the handle's own connections
+            return handle;
         }
     }
-    if (handle == nullptr)
-        return curl_easy_init();
-    curl_easy_reset(handle);
+    CURL* const handle = curl_easy_init();
+    if (handle != nullptr)
+        curl_easy_setopt(handle, CURLOPT_SHARE, SharedTransferState());
     return handle;
 }
 
 void GiveBackTransferHandle(CURL* handle) noexcept {
     if (handle == nullptr)
         return;
-    KeptHandles& kept = Kept();
-    try {
-        std::lock_guard<std::mutex> guard(kept.lock);
-        if (kept.handles.size() < kKeptHandles) {
-            kept.handles.push_back(handle);
+    // The first free slot: a thread that transfers again and again takes back the same handle, and its connection.
+    std::atomic<CURL*>* const kept = KeptHandles();
+    for (size_t slot = 0; slot < kKeptHandles; ++slot) {
+        CURL* empty = nullptr;
+        if (kept[slot].compare_exchange_strong(empty, handle))
             return;
-        }
-    } catch (...) {
-        // No memory to keep it: it is freed.
     }
     curl_easy_cleanup(handle);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// What every transfer of the process shares, although each HttpClient lives for one transfer only: the open
-// connections (a later request to a host goes out on the connection the last one verified), the TLS sessions, the
-// DNS answers and the trust store, the Windows trusted roots that may authenticate a server, read once. Every new
-// connection verifies the server against it as before. HttpClient keeps libcurl from sending a request a second
-// time when a kept connection turns out closed.
+// What every transfer of the process shares, although each HttpClient lives for one transfer only: the TLS sessions,
+// the DNS answers and the trust store, the Windows trusted roots that may authenticate a server, read once. Every new
+// connection verifies the server against it as before. Connections are kept by the libcurl handle that opened them,
+// and a handle serves one transfer at a time, handed from an ended transfer to the next: a later request to a host
+// goes out on the connection an earlier one verified, and never on one that another thread is using. HttpClient
+// keeps libcurl from sending a request a second time when a kept connection turns out closed.
 
 #include <curl/curl.h>
 
@@ -13,10 +14,10 @@
 // nothing and still work).
 CURLSH* SharedTransferState();
 
-// A libcurl handle for one transfer: one that an ended transfer gave back, reset to libcurl's defaults (it keeps only
-// the share it was given), else a new one; NULL when libcurl cannot make one. A new handle makes libcurl's own
-// multi handle and its Windows event on its first transfer and frees them with it: under Wine two wineserver round
-// trips per request.
+// A libcurl handle for one transfer, set to use the process's share: one that an ended transfer gave back, reset to
+// libcurl's defaults (it keeps only the share and its own connections), else a new one; NULL when libcurl cannot
+// make one. A new handle makes libcurl's own multi handle (which holds the handle's connections) and its Windows
+// event on its first transfer and frees them with it: under Wine two wineserver round trips per request.
 CURL* TakeTransferHandle();
 // Gives back the handle of an ended transfer for a later one; beyond a few kept handles it is freed.
 void GiveBackTransferHandle(CURL* handle) noexcept;
