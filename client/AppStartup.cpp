@@ -173,7 +173,8 @@ int AppMain(HINSTANCE instance) {
         ShowSystemBox(failure.boxText);
     } else {
         // The firewall entries and the clean-up of what an earlier run may have left behind change nothing on
-        // screen: they wait until the main window is painted, and still come before anything the user can do in it.
+        // screen: they wait until the main window is painted, and still come before anything the user can do in it
+        // and before the start-up worker sends its first request.
         RunMainWindow([] {
             AuthorizeClientInFirewall();
             EndRivalPrograms();

@@ -35,9 +35,9 @@ struct SkinLoadFailure {
 // window's layout out of it (a wrong password, a damaged archive, a missing entry).
 [[nodiscard]] bool LoadSkinArchive(const std::wstring& path, SkinLoadFailure* failure);
 
-// Runs the main window until the client quits; afterFirstPaint runs once the window is painted, or at once when
-// the window cannot be created (its layout does not build or lacks a control it needs), before the user is told with
-// the system box.
+// Runs the main window until the client quits; afterFirstPaint runs once the window is painted (and before the
+// start-up worker begins), or at once when the window cannot be created (its layout does not build or lacks a
+// control it needs), before the user is told with the system box.
 void RunMainWindow(const std::function<void()>& afterFirstPaint);
 
 // Ends every running instance of the rival accelerator programs.

@@ -42,14 +42,15 @@ public:
     const wchar_t* GetWindowClass() const override { return kMainWindowClass; }
     void OnNotify(SkinUI::ControlNotification& notification) override;
 
-    // Window initialisation, on "windowinit", inside the first paint: what that paint shows, and the start-up
-    // worker. The rest waits for OnFirstPaintDone.
+    // Window initialisation, on "windowinit", inside the first paint: what that paint shows. The rest waits for
+    // OnFirstPaintDone.
     void OnWindowInit();
     // Queued by OnWindowInit: finishes the first paint, then does what nothing on it needs (the notification-area
-    // icon, the window icon, the foreground, the uninstall entry's migration) and runs the work given to
-    // SetFirstPaintWork.
+    // icon, the window icon, the foreground, the uninstall entry's migration), runs the work given to
+    // SetFirstPaintWork and then starts the start-up worker.
     void OnFirstPaintDone(uintptr_t a, uintptr_t b);
-    // Work of the start-up that must not hold up the first paint; it runs once, before any click is handled.
+    // Work of the start-up that must not hold up the first paint; it runs once, before any click is handled and
+    // before the start-up worker's first request.
     void SetFirstPaintWork(std::function<void()> work) { m_firstPaintWork = std::move(work); }
     // Runs the work given to SetFirstPaintWork unless it has run.
     void RunFirstPaintWork();

@@ -81,7 +81,7 @@ public:
 
     // Start-up clean-up after an earlier run: repairs the system proxy unless "repair_sys_proxy" is 0, ends every
     // engine program, clears the redirection rules, deletes the routes through the "game" connection and the
-    // connection itself. Main thread, before the main window exists.
+    // connection itself. Main thread, before the start-up worker's first request.
     void Init();
 
     // Starts acceleration in *mode on *lineId (both replaced by the first listed line when no line was chosen).

@@ -236,23 +236,31 @@ TEST(MainWnd, startup_success_shows_the_version_the_clock_and_opens_the_sign_in)
     EXPECT_TRUE(PumpUntil([&] { return w.GetServerTime() > before; }, 3000));
 }
 
-TEST(MainWnd, first_paint_work_runs_once_on_the_painted_window_before_the_startup_outcome) {
+TEST(MainWnd, first_paint_work_runs_once_on_the_painted_window_before_the_startup_worker) {
     int runs = 0;
     bool painted = false;
     bool beforeOutcome = false;
+    int workers = -1;
+    Json::ArrayIndex requests = 1000;
     MainWindowBed bed(nullptr, kLayout, [&](TestMainWnd& w) {
         w.SetFirstPaintWork([&] {
             ++runs;
             const HWND hwnd = w.GetWindowHandle();
             painted = ::IsWindowVisible(hwnd) && !::GetUpdateRect(hwnd, nullptr, FALSE);
             beforeOutcome = w.signInPages.empty() && w.boxes.empty();
+            // The work is the clean-up of an earlier run: no request may go out beside it.
+            workers = w.GetThreads().GetThreadCount();
+            requests = devservice::Log().size();
         });
     });
     bed.WaitForStartup();
     bed.window.RunFirstPaintWork();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(painted) << "the window is on screen with nothing left to paint";
-    EXPECT_TRUE(beforeOutcome) << "queued before the start-up worker could report";
+    EXPECT_TRUE(beforeOutcome) << "before the start-up worker could report";
+    EXPECT_EQ(workers, 0) << "the start-up worker began before the clean-up was done";
+    EXPECT_EQ(requests, 0u);
+    EXPECT_EQ(bed.window.signInPages, std::vector<int>{2}) << "the worker still runs once the work is done";
 }
 
 TEST(MainWnd, startup_failure_shows_an_error_and_quits) {
