@@ -71,7 +71,8 @@ void AccCore::StartMode1(const ServerConfig& config, const LineInfo& line, int l
     ::DeleteFileW(processIni.c_str());
     ProcessMd5AndSign(config.processMd5.c_str(), config.processSign.c_str());
     HandOverGameProcesses(config, mainPort);
-    FinishStart(1, lineId, started);
+    if (!FinishStart(1, lineId, started))
+        return;
     if (!processList.empty()) {
         auto job = std::make_unique<ReportJob<std::string>>(ReportJob<std::string>{&context_.net, processList});
         if (StartThread(&SignMd5LogThread, job.get()) != 0)
