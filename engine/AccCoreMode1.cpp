@@ -105,7 +105,8 @@ bool AccCore::CheckAclFile(const ServerConfig& config, StartOutcome* out) {
 
 bool AccCore::LaunchEngine(const ServerConfig& config, const LineInfo& line, int mainPort, StartOutcome* out) {
     const std::wstring failure = L"Component startup failed: 109,userid=[" + UserIdText() + L"]";
-    int torvType = ReadLocalConfigInt(L"TorvType", -1);
+    // A damaged value read as 0 would be written back as 0: the engine looked for in its subfolder at every start.
+    int torvType = ReadLocalConfigNumber(L"TorvType", -1);
     if (context_.os.IsBelowVista())
         torvType = 0;
     (void)WriteLocalConfigInt(L"TorvType", torvType != 0 ? 1 : 0);
