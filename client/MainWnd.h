@@ -177,9 +177,9 @@ private:
 };
 
 // The heartbeat interval the window runs with, from the configuration's "pingtime" (seconds). A value that is not
-// positive ("0", "-1", text) gives the default of 300 s; others are kept between 10 s and 3600 s, so that the
-// service's value can cause neither a storm of requests nor a watchdog that stops at once (nor an overflow of the
-// watchdog's eleven intervals).
+// positive ("0", "-1", text) would stop the acceleration at the watchdog's first tick and gives the default of
+// 300 s instead; a value whose eleven intervals overflow the watchdog's 32-bit milliseconds is cut to the longest
+// that fits (390451 s). Every other value is the service's.
 DWORD HeartbeatIntervalMs(int pingtimeSeconds);
 
 // Window timers of the main window (the manager's own control timers stay below 255).

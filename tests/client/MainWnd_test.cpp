@@ -644,17 +644,18 @@ TEST(MainWnd, the_workers_end_before_the_window_members_go) {
 }
 
 
-TEST(MainWnd, heartbeat_interval_comes_from_pingtime_within_bounds) {
+TEST(MainWnd, heartbeat_interval_is_the_service_pingtime_unless_not_positive_or_overflowing) {
     struct Case {
         int pingtime;
         DWORD ms;
     };
-    for (const Case& c : {Case{300, 300000}, Case{10, 10000}, Case{3600, 3600000}, Case{30, 30000}, Case{0, 300000},
-                          Case{-1, 300000}, Case{INT_MIN, 300000}, Case{1, 10000}, Case{9, 10000},
-                          Case{3601, 3600000}, Case{4294968, 3600000}, Case{INT_MAX, 3600000}}) {
+    for (const Case& c : {Case{300, 300000}, Case{1, 1000}, Case{5, 5000}, Case{3601, 3601000}, Case{390451, 390451000},
+                          Case{0, 300000}, Case{-1, 300000}, Case{INT_MIN, 300000}, Case{390452, 390451000},
+                          Case{4294968, 390451000}, Case{INT_MAX, 390451000}}) {
         SCOPED_TRACE(c.pingtime);
         EXPECT_EQ(HeartbeatIntervalMs(c.pingtime), c.ms);
-        EXPECT_GE(HeartbeatIntervalMs(c.pingtime) * 11ull, 110000ull) << "the watchdog's limit does not wrap";
+        // The watchdog's limit neither wraps nor stops at once.
+        EXPECT_GT(HeartbeatIntervalMs(c.pingtime) * 11ull, 0ull);
         EXPECT_LT(HeartbeatIntervalMs(c.pingtime) * 11ull, 0x100000000ull);
     }
 }
