@@ -562,9 +562,10 @@ bool NetManager::PingLink(int* code, std::wstring* error) {
             // Any readable answer, a refusal too, shows the service is there.
             pingFailures_ = 0;
             lastResponseTick_ = static_cast<DWORD>(clock_.NowMs());
-        } else {
-            failures = ++pingFailures_;
         }
+        // A reply whose code was read but whose rest does not parse still failed: the first of a new series.
+        if (reply.kind != ReplyKind::Success && reply.kind != ReplyKind::Refused)
+            failures = ++pingFailures_;
     });
     if (!counted) {
         *code = kHeartbeatOutsideRun;
