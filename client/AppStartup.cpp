@@ -25,8 +25,8 @@ namespace {
 constexpr DWORD kMainWindowStyle = 0x96CF0000;
 // A bound on the main window's layout far above any real layout.
 constexpr DWORD kMaxLayoutBytes = 16 * 1024 * 1024;
-// How long a second client waits for the running one's main window: its start-up (firewall, skin, the core's
-// clean-up) comes first.
+// How long a second client waits for the running one's main window (its start-up, the firewall and the skin, comes
+// first) or for the count to come free.
 constexpr DWORD kHandOverWaitMs = 15000;
 constexpr DWORD kWindowPollMs = 100;
 
@@ -70,18 +70,30 @@ void RunMainWindow(const std::function<void()>& afterFirstPaint) {
     }
 }
 
-bool BringRunningClientToFront(DWORD waitMs) {
-    HWND running = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
-    for (DWORD waited = 0; running == nullptr && waited < waitMs; waited += kWindowPollMs) {
-        ::Sleep(kWindowPollMs);
-        running = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
-    }
+bool BringRunningClientToFront() {
+    const HWND running = ::FindWindowW(kMainWindowClass, kMainWindowTitle);
     if (running == nullptr)
         return false;
     ::ShowWindow(running, SW_RESTORE);
     ::SetWindowPos(running, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::SetWindowPos(running, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return true;
+}
+
+bool ClaimOrHandOver(SingleInstanceSemaphore& semaphore, DWORD waitMs) {
+    for (DWORD waited = 0;; waited += kWindowPollMs) {
+        if (semaphore.Claim())
+            return true;
+        if (BringRunningClientToFront())
+            return false;
+        if (waited == 0)
+            VLOG(L"另一个客户端正在运行，等待它的窗口");
+        if (waited >= waitMs) {
+            VLOG(L"客户端已在运行");
+            return false;
+        }
+        ::Sleep(kWindowPollMs);
+    }
 }
 
 void AuthorizeInFirewall(FirewallAuthorizedApps& firewall, const std::wstring& clientExe,
@@ -148,12 +160,10 @@ int AppMain(HINSTANCE instance) {
     SingleInstanceSemaphore semaphore;
     semaphore.Create(kSingleInstanceName);
     // The semaphore's one count decides, atomically: of two clients started at the same moment only one goes on.
-    // The other hands the user the running one as soon as its window exists.
-    if (!semaphore.Claim()) {
-        if (!BringRunningClientToFront(kHandOverWaitMs))
-            VLOG(L"客户端已在运行");
+    // The other hands the user the running one as soon as its window exists, or goes on itself when the count
+    // comes free (the one that held it was closing).
+    if (!ClaimOrHandOver(semaphore, kHandOverWaitMs))
         return 0;
-    }
     if (BringRunningClientToFront())
         return 0;
     // Made after the acceleration core, so it goes before it at exit, when it signals OpenVPN's exit event and
@@ -173,7 +183,8 @@ int AppMain(HINSTANCE instance) {
         ShowSystemBox(failure.boxText);
     } else {
         // The firewall entries and the clean-up of what an earlier run may have left behind change nothing on
-        // screen: they wait until the main window is painted, and still come before anything the user can do in it.
+        // screen: they wait until the main window is painted, and still come before anything the user can do in it
+        // and before the start-up worker sends its first request.
         RunMainWindow([] {
             AuthorizeClientInFirewall();
             EndRivalPrograms();

@@ -3,6 +3,7 @@
 // skin archive, the rival accelerators, the acceleration core's clean-up, and the main window's modal loop.
 
 #include "foundation/Firewall.h"
+#include "foundation/SingleInstance.h"
 
 #include <windows.h>
 
@@ -15,9 +16,13 @@ inline constexpr char kSingleInstanceName[] = "Global\\_ONCE_RUN_SingleInstance_
 inline constexpr wchar_t kSkinArchiveFile[] = L"skin.txt";
 inline constexpr char kSkinArchivePassword[] = "#&rbx%!";
 
-// Restores a running client's main window and brings it to the front, looking for it for up to waitMs (a client
-// still in start-up has no window yet); false when none was found.
-bool BringRunningClientToFront(DWORD waitMs = 0);
+// Restores a running client's main window and brings it to the front; false when there is none.
+bool BringRunningClientToFront();
+
+// Decides whether this client runs while another may hold the single-instance count: true once this one holds the
+// count; false once it has handed the user the other's main window, or when neither came within waitMs. The count
+// is tried again while waiting: a client that is closing gives it back a little after its window has gone.
+[[nodiscard]] bool ClaimOrHandOver(SingleInstanceSemaphore& semaphore, DWORD waitMs);
 
 // Lets the client executable (clientExe, "Velkaro") and the engine program of appDirectory ("Velkaro-Torv")
 // through the firewall unless they already are.
@@ -35,9 +40,9 @@ struct SkinLoadFailure {
 // window's layout out of it (a wrong password, a damaged archive, a missing entry).
 [[nodiscard]] bool LoadSkinArchive(const std::wstring& path, SkinLoadFailure* failure);
 
-// Runs the main window until the client quits; afterFirstPaint runs once the window is painted, or at once when
-// the window cannot be created (its layout does not build or lacks a control it needs), before the user is told with
-// the system box.
+// Runs the main window until the client quits; afterFirstPaint runs once the window is painted (and before the
+// start-up worker begins), or at once when the window cannot be created (its layout does not build or lacks a
+// control it needs), before the user is told with the system box.
 void RunMainWindow(const std::function<void()>& afterFirstPaint);
 
 // Ends every running instance of the rival accelerator programs.

@@ -93,10 +93,8 @@ void CMainWnd::OnWindowInit() {
         m_noticeBtn->SetVisible(false);
     if (m_versionLab != nullptr)
         m_versionLab->SetText(kClientVersion);
-    // Queued before the worker starts, so it runs before anything the worker reports, and before any click.
+    // Runs before any click, and starts the start-up worker itself.
     QueueCall(&CMainWnd::OnFirstPaintDone, 0, 0);
-    if (m_threads.StartThread(&StartupThread, nullptr) == 0)
-        VLOG(L"启动线程创建失败");
 }
 
 void CMainWnd::OnFirstPaintDone(uintptr_t, uintptr_t) {
@@ -107,6 +105,10 @@ void CMainWnd::OnFirstPaintDone(uintptr_t, uintptr_t) {
     ShowWindowExtras();
     UninstallEntryMigration().Migrate();
     RunFirstPaintWork();
+    // Only now: the first-paint work clears what an earlier run left behind (a VPN route into a dead tunnel, the
+    // engine's redirection rules, a proxy), and the worker's first request must not go out through any of it.
+    if (m_threads.StartThread(&StartupThread, nullptr) == 0)
+        VLOG(L"启动线程创建失败");
 }
 
 void CMainWnd::RunFirstPaintWork() {

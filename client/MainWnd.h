@@ -42,14 +42,15 @@ public:
     const wchar_t* GetWindowClass() const override { return kMainWindowClass; }
     void OnNotify(SkinUI::ControlNotification& notification) override;
 
-    // Window initialisation, on "windowinit", inside the first paint: what that paint shows, and the start-up
-    // worker. The rest waits for OnFirstPaintDone.
+    // Window initialisation, on "windowinit", inside the first paint: what that paint shows. The rest waits for
+    // OnFirstPaintDone.
     void OnWindowInit();
     // Queued by OnWindowInit: finishes the first paint, then does what nothing on it needs (the notification-area
-    // icon, the window icon, the foreground, the uninstall entry's migration) and runs the work given to
-    // SetFirstPaintWork.
+    // icon, the window icon, the foreground, the uninstall entry's migration), runs the work given to
+    // SetFirstPaintWork and then starts the start-up worker.
     void OnFirstPaintDone(uintptr_t a, uintptr_t b);
-    // Work of the start-up that must not hold up the first paint; it runs once, before any click is handled.
+    // Work of the start-up that must not hold up the first paint; it runs once, before any click is handled and
+    // before the start-up worker's first request.
     void SetFirstPaintWork(std::function<void()> work) { m_firstPaintWork = std::move(work); }
     // Runs the work given to SetFirstPaintWork unless it has run.
     void RunFirstPaintWork();
@@ -176,9 +177,9 @@ private:
 };
 
 // The heartbeat interval the window runs with, from the configuration's "pingtime" (seconds). A value that is not
-// positive ("0", "-1", text) gives the default of 300 s; others are kept between 10 s and 3600 s, so that the
-// service's value can cause neither a storm of requests nor a watchdog that stops at once (nor an overflow of the
-// watchdog's eleven intervals).
+// positive ("0", "-1", text) would stop the acceleration at the watchdog's first tick and gives the default of
+// 300 s instead; a value whose eleven intervals overflow the watchdog's 32-bit milliseconds is cut to the longest
+// that fits (390451 s). Every other value is the service's.
 DWORD HeartbeatIntervalMs(int pingtimeSeconds);
 
 // Window timers of the main window (the manager's own control timers stay below 255).

@@ -74,11 +74,11 @@ bool StartWorker(CWindowMultiThreadManager& threads, ThreadProc worker, void* pa
 } // namespace
 
 DWORD HeartbeatIntervalMs(int pingtimeSeconds) {
-    constexpr int kShortestSeconds = 10;
-    constexpr int kLongestSeconds = 3600;
+    // The watchdog waits eleven intervals, counted in 32-bit milliseconds.
+    constexpr int kLongestSeconds = static_cast<int>(0xFFFFFFFFu / 11000u);
     if (pingtimeSeconds <= 0)
         return CDataManager::kDefaultPingIntervalSeconds * 1000;
-    return static_cast<DWORD>(std::min(std::max(pingtimeSeconds, kShortestSeconds), kLongestSeconds)) * 1000;
+    return static_cast<DWORD>(std::min(pingtimeSeconds, kLongestSeconds)) * 1000;
 }
 
 void CMainWnd::OnStartupSucceeded(uintptr_t, uintptr_t) {

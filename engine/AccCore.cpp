@@ -152,16 +152,26 @@ void AccCore::RepairProxyAfterStart() {
         ResetSystemProxy();
 }
 
-void AccCore::FinishStart(int mode, int lineId, AccelStartedCallback started) {
+bool AccCore::FinishStart(int mode, int lineId, AccelStartedCallback started) {
     context_.data.SetAccelState(mode, true, lineId);
     if (started != nullptr)
         started();
     VLOG(mode == 1 ? L"模式一加速成功" : L"模式二加速成功");
     RepairProxyAfterStart();
-    context_.net.SuccessUp(lineId);
+    // The user sees the acceleration running from here on and may stop it while the report still waits (up to
+    // two exchanges) for the previous run's end report: the stop's signal ends that wait.
+    if (context_.net.SuccessUp(lineId, threadsEnd_.get()))
+        return true;
+    VLOG(L"加速已被停止，不再上报开始");
+    return false;
 }
 
 void AccCore::StartMonitor(int mode, AccelNotifyCallback notify) {
+    // A stop signals under the same lock: either the monitor runs before it (and the stop ends it) or it sees the
+    // signal and none starts.
+    CSectionLockGuard guard(&runLock_);
+    if (PauseOrEnd(0))
+        return;
     notify_ = notify;
     running_ = true;
     StartCoreThread(mode == 1 ? &mode1Monitor_ : &mode2Monitor_, mode == 1 ? &Mode1Monitor : &OnModel2Check, false);
@@ -210,6 +220,8 @@ void AccCore::SignMd5LogThread(void* job) noexcept {
 
 void AccCore::EndRunForStop(int reason) {
     CSectionLockGuard guard(&runLock_);
+    // Before the run's end: a start still on its way (its report waiting, its monitor not started) sees it first.
+    SignalThreadsToEnd(true);
     if (context_.data.IsAccelerating())
         StartEndReport(reason);
     running_ = false;
@@ -241,7 +253,6 @@ void AccCore::StopAcceleration(const int* reason) noexcept {
         const bool mode1Lines = accelerating && mode != 2;
         const bool mode2Lines = accelerating && mode != 1;
         EndRunForStop(reason != nullptr ? *reason : STOP_REASON_USER);
-        SignalThreadsToEnd(true);
         EndCoreThread(&mode1Monitor_, mode1Lines ? L"等待模式1监控线程退出" : nullptr,
                       mode1Lines ? L"模式1监控线程已退出" : nullptr);
         EndCoreThread(&dialogCloser_, nullptr, nullptr);

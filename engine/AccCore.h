@@ -81,7 +81,7 @@ public:
 
     // Start-up clean-up after an earlier run: repairs the system proxy unless "repair_sys_proxy" is 0, ends every
     // engine program, clears the redirection rules, deletes the routes through the "game" connection and the
-    // connection itself. Main thread, before the main window exists.
+    // connection itself. Main thread, before the start-up worker's first request.
     void Init();
 
     // Starts acceleration in *mode on *lineId (both replaced by the first listed line when no line was chosen).
@@ -164,9 +164,11 @@ private:
     [[nodiscard]] bool ImportCaCert();
     // Undoes a mode-2 start that failed after its connection came up.
     void UndoVpnStart(const std::vector<MIB_IPFORWARDROW>& added) noexcept;
-    // The common steps of both modes once they are up: the state, the started callback, the start report.
-    void FinishStart(int mode, int lineId, AccelStartedCallback started);
-    // The last step of a start: the run is on and its monitor watches it.
+    // The common steps of both modes once they are up: the state, the started callback, the start report. False
+    // when a stop came while the start report waited for the end report of the previous run: nothing of this run
+    // then reaches the service, and the start goes no further.
+    [[nodiscard]] bool FinishStart(int mode, int lineId, AccelStartedCallback started);
+    // The last step of a start: the run is on and its monitor watches it, unless a stop has ended it already.
     void StartMonitor(int mode, AccelNotifyCallback notify);
 
     [[nodiscard]] bool FindGameAdapter(GameAdapter* out);
@@ -175,7 +177,8 @@ private:
 
     // Starts the end report of a running acceleration; under runLock_.
     void StartEndReport(int reason);
-    // The stop's share of ending a run: reports a running acceleration and clears the running flag.
+    // The stop's share of ending a run: signals the core's threads to end, reports a running acceleration and
+    // clears the running flag.
     void EndRunForStop(int reason);
     // A monitor's claim on ending the run itself: false when a stop got there first. Otherwise the end is
     // reported and the state object no longer shows an acceleration.

@@ -71,7 +71,8 @@ void AccCore::StartMode1(const ServerConfig& config, const LineInfo& line, int l
     ::DeleteFileW(processIni.c_str());
     ProcessMd5AndSign(config.processMd5.c_str(), config.processSign.c_str());
     HandOverGameProcesses(config, mainPort);
-    FinishStart(1, lineId, started);
+    if (!FinishStart(1, lineId, started))
+        return;
     if (!processList.empty()) {
         auto job = std::make_unique<ReportJob<std::string>>(ReportJob<std::string>{&context_.net, processList});
         if (StartThread(&SignMd5LogThread, job.get()) != 0)
@@ -104,7 +105,8 @@ bool AccCore::CheckAclFile(const ServerConfig& config, StartOutcome* out) {
 
 bool AccCore::LaunchEngine(const ServerConfig& config, const LineInfo& line, int mainPort, StartOutcome* out) {
     const std::wstring failure = L"Component startup failed: 109,userid=[" + UserIdText() + L"]";
-    int torvType = ReadLocalConfigInt(L"TorvType", -1);
+    // A damaged value read as 0 would be written back as 0: the engine looked for in its subfolder at every start.
+    int torvType = ReadLocalConfigNumber(L"TorvType", -1);
     if (context_.os.IsBelowVista())
         torvType = 0;
     (void)WriteLocalConfigInt(L"TorvType", torvType != 0 ? 1 : 0);

@@ -80,8 +80,8 @@ void AccCore::StartMode2(const ServerConfig& config, const LineInfo& line, int l
         if (FindGameAdapter(&adapter) && adapter.index > 0)
             context_.network.SetInterfaceMetricToOne(adapter.index);
     }
-    FinishStart(2, lineId, started);
-    StartMonitor(2, notify);
+    if (FinishStart(2, lineId, started))
+        StartMonitor(2, notify);
 }
 
 bool AccCore::AddVpnRoutes(const ServerConfig& config, const std::vector<std::string>& routeLines,

@@ -15,11 +15,13 @@ std::wstring LocalConfigPath() {
 }
 
 int ReadLocalConfigInt(const wchar_t* key, int defaultValue) {
-    const std::wstring path = LocalConfigPath();
-    // The profile call reads text that is no number as 0, and a 0 written back over it would stick (for
-    // "TorvType" a missing engine at every start): such a value counts as absent.
+    // The profile call returns the value as UINT; a stored "-1" comes back as its two's complement.
+    return static_cast<int>(::GetPrivateProfileIntW(kSection, key, defaultValue, LocalConfigPath().c_str()));
+}
+
+int ReadLocalConfigNumber(const wchar_t* key, int defaultValue) {
     wchar_t text[32] = {};
-    ::GetPrivateProfileStringW(kSection, key, L"", text, 32, path.c_str());
+    ::GetPrivateProfileStringW(kSection, key, L"", text, 32, LocalConfigPath().c_str());
     const wchar_t* digits = text;
     while (*digits == L' ' || *digits == L'\t')
         ++digits;
@@ -27,8 +29,7 @@ int ReadLocalConfigInt(const wchar_t* key, int defaultValue) {
         ++digits;
     if (*digits < L'0' || *digits > L'9')
         return defaultValue;
-    // The profile call returns the value as UINT; a stored "-1" comes back as its two's complement.
-    return static_cast<int>(::GetPrivateProfileIntW(kSection, key, defaultValue, path.c_str()));
+    return ReadLocalConfigInt(key, defaultValue);
 }
 
 bool WriteLocalConfigInt(const wchar_t* key, int value) {

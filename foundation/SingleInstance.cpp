@@ -10,7 +10,9 @@ SECURITY_ATTRIBUTES* InitNullDaclSecurityAttributes(SECURITY_ATTRIBUTES* attribu
         return nullptr;
     attributes->nLength = sizeof(SECURITY_ATTRIBUTES);
     attributes->lpSecurityDescriptor = descriptor;
-    attributes->bInheritHandle = TRUE;
+    // A child process (the engine, OpenVPN, a command) must not keep the object, and with it a count its parent
+    // took, alive after the parent has gone.
+    attributes->bInheritHandle = FALSE;
     return attributes;
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 // Fills attributes with a security descriptor that has a present but null DACL (every user gets full access) and
-// an inheritable handle. descriptorStorage (SECURITY_DESCRIPTOR_MIN_LENGTH bytes) must outlive the attributes.
-// Returns attributes, or null (attributes not filled) when the descriptor cannot be built.
+// a handle that child processes do not inherit. descriptorStorage (SECURITY_DESCRIPTOR_MIN_LENGTH bytes) must outlive
+// the attributes. Returns attributes, or null (attributes not filled) when the descriptor cannot be built.
 SECURITY_ATTRIBUTES* InitNullDaclSecurityAttributes(SECURITY_ATTRIBUTES* attributes, void* descriptorStorage);
 
 // Created with one count. Testing whether it existed before is not enough to keep one copy running: two copies

@@ -450,23 +450,34 @@ DWORD NetManager::LongestExchangeMs() const {
     return 2 * static_cast<DWORD>(transferTimeoutSeconds_) * 1000 + kResendDelayMs + 1000;
 }
 
-void NetManager::BeginHeartbeats() {
+bool NetManager::BeginHeartbeats(HANDLE stop) {
     // The end report of the last run may itself have waited out a heartbeat before its own exchange.
-    heartbeatRuns_.Begin(2 * LongestExchangeMs());
+    if (!heartbeatRuns_.Begin(2 * LongestExchangeMs(), stop))
+        return false;
     pingFailures_ = 0; // failures of an earlier run say nothing about this one
+    return true;
 }
 
 void NetManager::EndHeartbeats() {
     heartbeatRuns_.End();
 }
 
-void NetManager::SuccessUp(const int& lineId) {
-    BeginHeartbeats();
+bool NetManager::SuccessUp(const int& lineId, HANDLE stop) {
+    if (!BeginHeartbeats(stop))
+        return false;
     data_.GetClientUuid(); // builds the fingerprint when no request has done so yet
-    const Exchange exchange = Run(kSuccessUp, {{"clinet_info", data_.GetDeviceFingerprint()},
-                                               {"line_id", Decimal(lineId)},
-                                               {"token", data_.GetToken()},
-                                               Timestamp()});
+    std::vector<FormParam> params;
+    // Within the run, like a heartbeat: nothing once a stop has closed it, and its end report waits for this one.
+    const unsigned run = heartbeatRuns_.Enter([&] {
+        params = {{"clinet_info", data_.GetDeviceFingerprint()},
+                  {"line_id", Decimal(lineId)},
+                  {"token", data_.GetToken()},
+                  Timestamp()};
+    });
+    if (run == 0)
+        return false;
+    const Exchange exchange = Run(kSuccessUp, params);
+    (void)heartbeatRuns_.Finish(run, [] {});
     // Nobody is shown this text: the log keeps what the service or the transport said, and a refusal without a
     // message leaves no line.
     if (exchange.reply.kind != ReplyKind::Success) {
@@ -478,6 +489,7 @@ void NetManager::SuccessUp(const int& lineId) {
     int code = 0;
     std::wstring pingError;
     (void)PingLink(&code, &pingError);
+    return true;
 }
 
 bool NetManager::EndUp(const int& lineId, const int& /*reason*/, const int& speedTimes, const int& netflow) {
@@ -550,9 +562,10 @@ bool NetManager::PingLink(int* code, std::wstring* error) {
             // Any readable answer, a refusal too, shows the service is there.
             pingFailures_ = 0;
             lastResponseTick_ = static_cast<DWORD>(clock_.NowMs());
-        } else {
-            failures = ++pingFailures_;
         }
+        // A reply whose code was read but whose rest does not parse still failed: the first of a new series.
+        if (reply.kind != ReplyKind::Success && reply.kind != ReplyKind::Refused)
+            failures = ++pingFailures_;
     });
     if (!counted) {
         *code = kHeartbeatOutsideRun;

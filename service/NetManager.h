@@ -72,14 +72,15 @@ public:
     [[nodiscard]] bool GetLines(int* code, std::wstring* error);
     [[nodiscard]] bool GetLineInfo(int* code, std::wstring* error, const int& lineId, const int& mode, LineInfo* out);
 
-    // Reports. SuccessUp opens the run of the heartbeats (BeginHeartbeats) and also sends its first heartbeat,
-    // whatever its own outcome. EndUp goes out once the heartbeats still on the way have ended, so that none of
-    // them reaches the service after it.
-    void SuccessUp(const int& lineId);
+    // Reports. SuccessUp opens the run of the heartbeats (BeginHeartbeats) and sends the start report within it,
+    // then its first heartbeat, whatever the report's own outcome; false, with nothing sent, when stop was set
+    // before the run opened or a stop closed it before the report went out. EndUp goes out once the reports of
+    // the run still on the way have ended, so that none of them reaches the service after it.
+    bool SuccessUp(const int& lineId, HANDLE stop = nullptr);
     bool EndUp(const int& lineId, const int& reason, const int& speedTimes, const int& netflow);
-    // The run of the heartbeats (see HeartbeatRuns): Begin opens a new one, End closes the open one when its end
-    // is reported.
-    void BeginHeartbeats();
+    // The run of the heartbeats (see HeartbeatRuns): Begin opens a new one (false when stop, a manual-reset event
+    // or null, was set first), End closes the open one when its end is reported.
+    bool BeginHeartbeats(HANDLE stop = nullptr);
     void EndHeartbeats();
     bool SignMd5Log(const std::string& processList, int* code, std::wstring* error);
     // The heartbeat of the open run. Up to kToleratedPingFailures failed exchanges in a row report success with

@@ -314,3 +314,38 @@ TEST(AppStartup, of_two_clients_started_at_the_same_moment_one_runs_and_the_othe
         ::CloseHandle(process.hProcess);
     }
 }
+
+TEST(AppStartup, a_client_started_while_a_closing_one_holds_the_count_runs_once_it_comes_free) {
+    ClientFolder folder;
+    ASSERT_TRUE(::CopyFileW((GetModuleDirectory(nullptr) + L"skin.txt").c_str(), folder.File(L"skin.txt").c_str(),
+                            FALSE));
+    // This test stands for a client whose window has gone but that has not yet given the count back.
+    SingleInstanceSemaphore closing;
+    closing.Create(kSingleInstanceName);
+    ASSERT_TRUE(closing.Claim());
+    const PROCESS_INFORMATION client = StartClient(folder.path());
+    ASSERT_NE(client.hProcess, nullptr);
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        const ULONGLONG deadline = ::GetTickCount64() + 60000;
+        while (!done() && ::GetTickCount64() < deadline && ::WaitForSingleObject(client.hProcess, 50) == WAIT_TIMEOUT) {
+        }
+        return done();
+    };
+    const bool waiting = waitFor(
+        [&] { return ReadUtf16Log(folder.File(L"log2.log")).find(L"另一个客户端正在运行") != std::wstring::npos; });
+    closing.Close();
+    bool mainWindow = false;
+    if (waiting) {
+        mainWindow = waitFor([&] {
+            WindowSearch search = {client.dwProcessId, nullptr, false};
+            ::EnumWindows(FindProcessWindows, reinterpret_cast<LPARAM>(&search));
+            return search.mainWindow;
+        });
+    }
+    ::TerminateProcess(client.hProcess, 1);
+    ::WaitForSingleObject(client.hProcess, 10000);
+    ::CloseHandle(client.hThread);
+    ::CloseHandle(client.hProcess);
+    EXPECT_TRUE(waiting) << "the client did not find the count taken";
+    EXPECT_TRUE(mainWindow) << "the client gave up instead of taking the count that came free";
+}

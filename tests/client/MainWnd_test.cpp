@@ -236,23 +236,31 @@ TEST(MainWnd, startup_success_shows_the_version_the_clock_and_opens_the_sign_in)
     EXPECT_TRUE(PumpUntil([&] { return w.GetServerTime() > before; }, 3000));
 }
 
-TEST(MainWnd, first_paint_work_runs_once_on_the_painted_window_before_the_startup_outcome) {
+TEST(MainWnd, first_paint_work_runs_once_on_the_painted_window_before_the_startup_worker) {
     int runs = 0;
     bool painted = false;
     bool beforeOutcome = false;
+    int workers = -1;
+    Json::ArrayIndex requests = 1000;
     MainWindowBed bed(nullptr, kLayout, [&](TestMainWnd& w) {
         w.SetFirstPaintWork([&] {
             ++runs;
             const HWND hwnd = w.GetWindowHandle();
             painted = ::IsWindowVisible(hwnd) && !::GetUpdateRect(hwnd, nullptr, FALSE);
             beforeOutcome = w.signInPages.empty() && w.boxes.empty();
+            // The work is the clean-up of an earlier run: no request may go out beside it.
+            workers = w.GetThreads().GetThreadCount();
+            requests = devservice::Log().size();
         });
     });
     bed.WaitForStartup();
     bed.window.RunFirstPaintWork();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(painted) << "the window is on screen with nothing left to paint";
-    EXPECT_TRUE(beforeOutcome) << "queued before the start-up worker could report";
+    EXPECT_TRUE(beforeOutcome) << "before the start-up worker could report";
+    EXPECT_EQ(workers, 0) << "the start-up worker began before the clean-up was done";
+    EXPECT_EQ(requests, 0u);
+    EXPECT_EQ(bed.window.signInPages, std::vector<int>{2}) << "the worker still runs once the work is done";
 }
 
 TEST(MainWnd, startup_failure_shows_an_error_and_quits) {
@@ -636,17 +644,18 @@ TEST(MainWnd, the_workers_end_before_the_window_members_go) {
 }
 
 
-TEST(MainWnd, heartbeat_interval_comes_from_pingtime_within_bounds) {
+TEST(MainWnd, heartbeat_interval_is_the_service_pingtime_unless_not_positive_or_overflowing) {
     struct Case {
         int pingtime;
         DWORD ms;
     };
-    for (const Case& c : {Case{300, 300000}, Case{10, 10000}, Case{3600, 3600000}, Case{30, 30000}, Case{0, 300000},
-                          Case{-1, 300000}, Case{INT_MIN, 300000}, Case{1, 10000}, Case{9, 10000},
-                          Case{3601, 3600000}, Case{4294968, 3600000}, Case{INT_MAX, 3600000}}) {
+    for (const Case& c : {Case{300, 300000}, Case{1, 1000}, Case{5, 5000}, Case{3601, 3601000}, Case{390451, 390451000},
+                          Case{0, 300000}, Case{-1, 300000}, Case{INT_MIN, 300000}, Case{390452, 390451000},
+                          Case{4294968, 390451000}, Case{INT_MAX, 390451000}}) {
         SCOPED_TRACE(c.pingtime);
         EXPECT_EQ(HeartbeatIntervalMs(c.pingtime), c.ms);
-        EXPECT_GE(HeartbeatIntervalMs(c.pingtime) * 11ull, 110000ull) << "the watchdog's limit does not wrap";
+        // The watchdog's limit neither wraps nor stops at once.
+        EXPECT_GT(HeartbeatIntervalMs(c.pingtime) * 11ull, 0ull);
         EXPECT_LT(HeartbeatIntervalMs(c.pingtime) * 11ull, 0x100000000ull);
     }
 }

@@ -64,16 +64,20 @@ TEST(AccCoreInit, clean_up_after_a_crash_leaves_a_clean_machine) {
 
 TEST(AccCoreInit, proxy_is_repaired_unless_switched_off) {
     struct Case {
-        int repair; // -1: absent
+        const wchar_t* repair; // nullptr: absent
         const wchar_t* proxyAfter;
         const wchar_t* written;
     };
-    const Case cases[] = {{-1, L"0", L"1"}, {1, L"0", L"1"}, {5, L"0", L"5"}, {0, L"1", L"0"}};
+    // A value that is no number reads as 0, as the profile functions read it: the user's "off" stays off.
+    const Case cases[] = {
+        {nullptr, L"0", L"1"}, {L"1", L"0", L"1"}, {L"5", L"0", L"5"}, {L"0", L"1", L"0"}, {L"off", L"1", L"off"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.repair);
+        SCOPED_TRACE(c.repair != nullptr ? WideToUtf8(c.repair) : "absent");
         EngineBed bed;
-        if (c.repair != -1) {
-            ASSERT_TRUE(WriteLocalConfigInt(L"repair_sys_proxy", c.repair));
+        if (c.repair != nullptr) {
+            ASSERT_TRUE(
+                ::WritePrivateProfileStringW(L"config", L"repair_sys_proxy", c.repair, LocalConfigPath().c_str()));
         }
         SetProxyEnabled(1);
         bed.core().Init();

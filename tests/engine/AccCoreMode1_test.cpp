@@ -196,6 +196,14 @@ TEST(AccCoreMode1, settings_choose_the_checks_the_engine_folder_and_the_acl_fiel
         const wchar_t* aclCheck;
     };
     const auto stopTdx = [](EngineBed& bed) { bed.services.SetRunning("tdx", false); };
+    // The ACL file the engine gets no longer matches its MD5: a start that checks it fails.
+    const auto changeAcl = [](EngineBed& bed) {
+        WriteFileBytes(bed.File(L"acl"), "changed");
+        ServerConfig config;
+        ASSERT_TRUE(bed.data->GetServerConfig(&config));
+        config.aclPath = bed.File(L"acl");
+        bed.data->SetServerConfig(config);
+    };
     const Case cases[] = {
         {"tdx_check 2: the tdx service is not asked",
          [&](EngineBed& bed) {
@@ -217,15 +225,17 @@ TEST(AccCoreMode1, settings_choose_the_checks_the_engine_folder_and_the_acl_fiel
          },
          false, true, L"1", L"1"},
         {"acl_check 0: a changed ACL file is not checked and the key stays",
-         [](EngineBed& bed) {
+         [&](EngineBed& bed) {
              ASSERT_TRUE(WriteLocalConfigInt(L"acl_check", 0));
-             WriteFileBytes(bed.File(L"acl"), "changed");
-             ServerConfig config;
-             ASSERT_TRUE(bed.data->GetServerConfig(&config));
-             config.aclPath = bed.File(L"acl");
-             bed.data->SetServerConfig(config);
+             changeAcl(bed);
          },
          false, true, L"1", L"0"},
+        {"acl_check no number: read as 0, so no check, and the key stays",
+         [&](EngineBed& bed) {
+             ASSERT_TRUE(::WritePrivateProfileStringW(L"config", L"acl_check", L"no", LocalConfigPath().c_str()));
+             changeAcl(bed);
+         },
+         false, true, L"1", L"no"},
         {"acl off: no ACL path for the engine; acl_check 5 is rewritten",
          [](EngineBed&) {
              ASSERT_TRUE(WriteLocalConfigInt(L"acl", 0));

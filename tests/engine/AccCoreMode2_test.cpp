@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -286,4 +287,60 @@ TEST(AccCoreMode2, failures_before_the_connection_leave_nothing_to_undo) {
         LocationDialog dialog;
         EXPECT_FALSE(dialog.WaitForClose(300)) << "no dialog closer was started";
     }
+}
+
+namespace {
+
+// Set by the started callback of the test below: the panel would now show "停止加速".
+HANDLE g_shownAsStarted = nullptr;
+void ShowStarted() {
+    ::SetEvent(g_shownAsStarted);
+}
+
+} // namespace
+
+TEST(AccCoreMode2, a_stop_while_the_start_waits_for_the_previous_end_report_ends_the_start) {
+    Mode2Bed bed;
+    AccError error;
+    ASSERT_EQ(bed.Start(&error), L"") << WideToUtf8(error.message);
+    ASSERT_EQ(WaitForServiceRequest("/Speed/Server/successUp").size(), 1u);
+    // The first run's end report is slow, so the next start's report waits for it.
+    devservice::Script("/Speed/Server/endUp", devservice::Reply(R"({"delay_ms": 4000})"));
+    const int reason = STOP_REASON_USER;
+    bed.core().StopAcceleration(&reason);
+    ASSERT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u);
+    const Json::ArrayIndex heartbeats = devservice::Log("/Speed/Server/pingLink").size();
+
+    UniqueKernelHandle shown(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_shownAsStarted = shown.get();
+    std::wstring secondText = L"unset";
+    std::thread second([&] {
+        int mode = 2;
+        int line = 103;
+        AccError secondError;
+        secondText = bed.core().StartAcceleration(&mode, &line, nullptr, &secondError, &ShowStarted, nullptr);
+    });
+    const bool started = ::WaitForSingleObject(shown.get(), 60000) == WAIT_OBJECT_0;
+    const Json::Value pending = devservice::Log("/Speed/Server/endUp");
+    bed.core().StopAcceleration(&reason);
+    second.join();
+    g_shownAsStarted = nullptr;
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(pending.size() == 1 && pending[0]["reply"].isNull()) << "the stop came after the wait";
+
+    EXPECT_EQ(secondText, L"") << "nothing to tell the user";
+    EXPECT_FALSE(bed.core().IsRunning()) << "a monitor for a stopped run";
+    EXPECT_FALSE(bed.data->IsAccelerating());
+    EXPECT_NE(bed.LogText().find(L"不再上报开始"), std::wstring::npos);
+    // Both end reports are answered; the stopped run sent neither a start report nor a heartbeat.
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    Json::Value ends = devservice::Log("/Speed/Server/endUp");
+    while ((ends.size() < 2 || ends[0]["reply"].isNull() || ends[1]["reply"].isNull()) &&
+           ::GetTickCount64() < deadline) {
+        ::Sleep(50);
+        ends = devservice::Log("/Speed/Server/endUp");
+    }
+    EXPECT_EQ(ends.size(), 2u);
+    EXPECT_EQ(devservice::Log("/Speed/Server/successUp").size(), 1u);
+    EXPECT_EQ(devservice::Log("/Speed/Server/pingLink").size(), heartbeats);
 }

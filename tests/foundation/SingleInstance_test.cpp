@@ -16,27 +16,33 @@ constexpr DWORD ChildCreatedIt = 11;
 constexpr DWORD ChildFailed = 12;
 const wchar_t NameVariable[] = L"VELKARO_TEST_SEMAPHORE";
 
-// Runs this program again with only the child test, which creates the named semaphore and answers by exit code.
-DWORD AskChild(const std::string& name) {
-    SetEnvironmentVariableW(NameVariable, std::wstring(name.begin(), name.end()).c_str());
+// Runs this program again with only the named child test; inherit hands it the inheritable handles of this process.
+UniqueKernelHandle StartChild(const wchar_t* test, BOOL inherit) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) +
-                           L"\" --gtest_also_run_disabled_tests "
-                           L"--gtest_filter=single_instance_child.DISABLED_creates_the_semaphore_named_by_its_parent";
+    std::wstring command =
+        L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=single_instance_child." + test;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return ChildFailed + 100;
-    UniqueKernelHandle processHandle(process.hProcess);
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &process))
+        return UniqueKernelHandle();
     UniqueKernelHandle threadHandle(process.hThread);
-    DWORD code = ChildFailed + 200;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 1);
+    return UniqueKernelHandle(process.hProcess);
+}
+
+// Runs the child test that creates the named semaphore and answers by exit code.
+DWORD AskChild(const std::string& name) {
+    SetEnvironmentVariableW(NameVariable, std::wstring(name.begin(), name.end()).c_str());
+    const UniqueKernelHandle process = StartChild(L"DISABLED_creates_the_semaphore_named_by_its_parent", FALSE);
     SetEnvironmentVariableW(NameVariable, nullptr);
+    if (!process)
+        return ChildFailed + 100;
+    DWORD code = ChildFailed + 200;
+    if (WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.get(), &code);
+    else
+        TerminateProcess(process.get(), 1);
     return code;
 }
 
@@ -104,13 +110,30 @@ TEST(single_instance, a_failed_creation_is_not_taken_for_a_running_copy) {
     bad.Close();
 }
 
-TEST(single_instance, null_dacl_attributes_grant_everyone_and_inherit) {
+TEST(single_instance, a_child_process_does_not_keep_the_semaphore_of_its_parent) {
+    const std::string name = UniqueName();
+    SingleInstanceSemaphore parent;
+    parent.Create(name);
+    ASSERT_TRUE(parent.Claim());
+    // A child started with the parent's inheritable handles, as a command whose output is read through pipes.
+    const UniqueKernelHandle child = StartChild(L"DISABLED_waits_until_it_is_ended", TRUE);
+    ASSERT_TRUE(child);
+    parent.Close();
+    SingleInstanceSemaphore next;
+    next.Create(name);
+    EXPECT_FALSE(next.AlreadyExists()) << "the child keeps the semaphore alive";
+    EXPECT_TRUE(next.Claim());
+    TerminateProcess(child.get(), 0);
+    WaitForSingleObject(child.get(), 10000);
+}
+
+TEST(single_instance, null_dacl_attributes_grant_everyone_and_are_not_inherited) {
     alignas(void*) unsigned char storage[SECURITY_DESCRIPTOR_MIN_LENGTH];
     SECURITY_ATTRIBUTES attributes{};
     ASSERT_EQ(InitNullDaclSecurityAttributes(&attributes, storage), &attributes);
     EXPECT_EQ(attributes.nLength, sizeof(SECURITY_ATTRIBUTES));
     EXPECT_EQ(attributes.lpSecurityDescriptor, storage);
-    EXPECT_TRUE(attributes.bInheritHandle);
+    EXPECT_FALSE(attributes.bInheritHandle);
     BOOL present = FALSE;
     BOOL defaulted = TRUE;
     PACL dacl = reinterpret_cast<PACL>(1);
@@ -130,6 +153,10 @@ TEST(single_instance_child, DISABLED_creates_the_semaphore_named_by_its_parent) 
     SingleInstanceSemaphore semaphore;
     semaphore.Create(name);
     ExitProcess(semaphore.AlreadyExists() ? ChildFoundIt : ChildCreatedIt);
+}
+
+TEST(single_instance_child, DISABLED_waits_until_it_is_ended) {
+    Sleep(60000);
 }
 
 } // namespace

@@ -39,6 +39,12 @@ protected:
         LineInfo line;
         ASSERT_TRUE(client.net.GetLineInfo(&code, &error, 101, 1, &line)) << WideToUtf8(error);
     }
+    // Signed in and accelerating on line 101 in mode 1, with a run of heartbeats open.
+    static void AccelerateOnLine101(ServiceClient& client) {
+        SignInOnLine101(client);
+        client.data->SetAccelState(1, true, 101);
+        client.net.BeginHeartbeats();
+    }
 };
 
 // The whole text of every logged reply body of path, oldest first.
@@ -550,11 +556,36 @@ TEST_F(NetManagerEndpoints, heartbeat_hides_nine_failures_then_reports_the_conne
     EXPECT_EQ(code, 10001);
 }
 
+TEST_F(NetManagerEndpoints, a_heartbeat_reply_with_a_code_but_a_broken_rest_is_the_first_failure_of_a_new_series) {
+    ServiceClient client;
+    AccelerateOnLine101(client);
+    int code = 0;
+    std::wstring error;
+    const Json::Value twoCloses = Reply(R"({"close": true, "count": 2})"); // the attempt and its resend
+    for (int failure = 1; failure <= 5; ++failure) {
+        Script("/Speed/Server/pingLink", twoCloses);
+        ASSERT_TRUE(client.net.PingLink(&code, &error)) << failure;
+    }
+    // A refusal whose message is an object: the code was read, so the service is there, but the exchange failed.
+    Script("/Speed/Server/pingLink", Reply(R"({"code": 10004, "message": {"text": "服务时间已用完"}})"));
+    client.clock.now += 5000;
+    EXPECT_TRUE(client.net.PingLink(&code, &error));
+    EXPECT_EQ(code, 10001);
+    EXPECT_EQ(error, L"数据解析异常");
+    EXPECT_EQ(client.net.GetLastResponseTick(), static_cast<DWORD>(client.clock.now)) << "the silence watch moves";
+    // That was failure 1 of a new series: eight more are hidden, the ninth reports the connection lost.
+    for (int failure = 2; failure <= 10; ++failure) {
+        Script("/Speed/Server/pingLink", twoCloses);
+        code = -1;
+        const bool ok = client.net.PingLink(&code, &error);
+        EXPECT_EQ(ok, failure <= NetManager::kToleratedPingFailures) << failure;
+        EXPECT_EQ(code, failure <= NetManager::kToleratedPingFailures ? 10001 : 0) << failure;
+    }
+}
+
 TEST_F(NetManagerEndpoints, heartbeats_of_an_ended_run_are_neither_sent_nor_counted_and_the_end_report_waits) {
     ServiceClient client;
-    SignInOnLine101(client);
-    client.data->SetAccelState(1, true, 101);
-    client.net.BeginHeartbeats();
+    AccelerateOnLine101(client);
     int code = 0;
     std::wstring error;
     ASSERT_TRUE(client.net.PingLink(&code, &error)) << WideToUtf8(error);

@@ -151,6 +151,32 @@ TEST(Slider, the_point_maps_to_a_value_with_half_a_thumb_at_each_end) {
     }
 }
 
+TEST(Slider, a_drag_cut_off_by_a_lost_capture_stays_where_it_was_dragged) {
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        // A 110-pixel track with a 10-pixel thumb and the range 0..100: 50 at 55, 20 (or 80 upright) at 25.
+        WindowTree tree(120, 120);
+        auto* slider = new CSliderUI;
+        tree.Place(slider, horizontal ? RECT{0, 0, 110, 10} : RECT{0, 0, 10, 110});
+        slider->SetHorizontal(horizontal);
+        tree.Send(WM_LBUTTONDOWN, MK_LBUTTON, horizontal ? ClientPoint(55, 5) : ClientPoint(5, 55));
+        tree.Send(WM_MOUSEMOVE, MK_LBUTTON, horizontal ? ClientPoint(25, 5) : ClientPoint(5, 25));
+        const int dragged = slider->GetValue();
+        ASSERT_EQ(dragged, horizontal ? 20 : 80);
+
+        // Another window takes the mouse, as a menu or a drag would.
+        const HWND thief =
+            ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, thief);
+        ::SetCapture(thief);
+        EXPECT_EQ(dragged, slider->GetValue());
+        EXPECT_EQ(0u, slider->GetState() & StateCaptured);
+        EXPECT_EQ(1u, ValueChanges(tree.listener)) << "the drag's end is reported";
+        ::ReleaseCapture();
+        ::DestroyWindow(thief);
+    }
+}
+
 TEST(Slider, the_wheel_steps_the_value_and_always_notifies) {
     for (const bool horizontal : {true, false}) {
         WindowTree tree;

@@ -99,7 +99,9 @@ void CSliderUI::OnEvent(ControlEvent& event) {
         return;
     case EventButtonUp:
         if ((m_state & StateCaptured) != 0) {
-            m_value = ValueAt(event.point);
+            // A drag cut off by a lost capture ends where the thumb is; the event's point is no position.
+            if (!event.captureLost)
+                m_value = ValueAt(event.point);
             NotifyValueChanged();
             m_state &= ~StateCaptured;
             Invalidate();

@@ -56,6 +56,9 @@ struct ControlEvent {
     WORD keyState = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    // A button up that ends the press because another window took the mouse capture (a menu, a drag): no release
+    // happened at the event's point.
+    bool captureLost = false;
 };
 
 // State bits that buttons, options, scroll bars and layout separators keep for themselves.

@@ -463,6 +463,7 @@ void CWindowManagerUI::HandleCaptureChanged(HWND newOwner) {
     CControlUI* control = m_pressed;
     m_pressed = nullptr;
     ControlEvent event = MakeEvent(EventButtonUp, control, POINT{-1, -1}, GetKeyStateFlags());
+    event.captureLost = true;
     control->HandleEvent(event);
 }
 
