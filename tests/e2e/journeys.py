@@ -28,8 +28,7 @@ CHOSEN_LINE, CHOSEN_MODE, CHOSEN_ROW, CHOSEN_PORT = 102, 1, 2, 18602
 # The first line of the service's list: an account that chose no line accelerates on it.
 DEFAULT_LINE = 101
 ROW_WIDTH, ROW_HEIGHT = 480, 50
-# Heartbeats every 10 s (the shortest interval the client accepts) instead of the seeded 300, so that one arrives
-# within the test.
+# Heartbeats every 10 s instead of the seeded 300, so that one arrives within the test.
 PING_SECONDS = 10
 NEW_PASSWORD = "demo456"
 CARD = "VK-DEMO-MONTH-0001"
