@@ -8,11 +8,49 @@
 # (WINE: winedbg blocks on a thread that spins, so it gets a limit of its own). The limit stays below CTest's own
 # (600 s) so that this runs before CTest kills the test.
 #
+# Under Wine a Windows process inherits the Unix standard output of the process that started it. A process that a
+# test started and left running therefore keeps the test's output pipe open, and CTest waits for that pipe until its
+# own limit, although the test program has ended: such processes are named with their stacks, ended, and fail the
+# test.
+#
 # A test program that dies part-way (a stack overflow, an abort) can still end with exit code 0 under Wine, which
 # CTest would count as a pass. GoogleTest creates the file named by TEST_PREMATURE_EXIT_FILE when it starts and
 # removes it when it finishes normally, so a file left behind means the run ended early.
 set -u
 limit=${VELKARO_RUN_LIMIT:-540}
+
+# Stacks of the Linux processes given: gdb's view of every thread (raw addresses, but it never blocks), with where
+# the Windows modules are mapped.
+stacks_of() {
+    local pid
+    for pid in "$@"; do
+        echo "wine-run: process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null))" >&2
+        awk '$6 ~ /\.(exe|dll)$/ && $3 == "00000000" { print "  " $1, $6 }' "/proc/$pid/maps" >&2 2>/dev/null
+        timeout 30 gdb -batch -p "$pid" -ex 'thread apply all bt' >&2 2>&1 </dev/null
+    done
+}
+
+# The Windows processes that hold this script's output or error pipe: none of its callers (which hold it rightly)
+# is one.
+pipe_holders() {
+    local ends=() end pid callers=" " up=$$
+    for end in /proc/$$/fd/1 /proc/$$/fd/2; do
+        end=$(readlink "$end")
+        case "$end" in pipe:*) ends+=(-o -lname "${end//[/\\[}") ;; esac
+    done
+    [ ${#ends[@]} -gt 0 ] || return 0
+    while [ -n "$up" ] && [ "$up" -gt 1 ]; do
+        callers+="$up "
+        up=$(awk '/^PPid:/ { print $2 }' "/proc/$up/status" 2>/dev/null)
+    done
+    for pid in $(find /proc/[0-9]*/fd -maxdepth 1 \( -false "${ends[@]}" \) 2>/dev/null | cut -d/ -f3 | sort -u); do
+        case "$callers" in *" $pid "*) continue ;; esac
+        case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in
+            */lib/wine/wine | */lib/wine/wine64 | */wine*-preloader) echo "$pid" ;;
+        esac
+    done
+}
+
 marker=$(mktemp -u "${TMPDIR:-/tmp}/velkaro-premature.XXXXXX")
 export TEST_PREMATURE_EXIT_FILE="Z:${marker//\//\\}"
 wine "$@" <&0 &
@@ -23,17 +61,25 @@ if ! timeout "$limit" tail --pid="$program" -f /dev/null; then
     for ((i = 0; i < ${#tree[@]}; i++)); do
         tree+=($(ps -o pid= --ppid "${tree[i]}" || true))
     done
-    for pid in "${tree[@]}"; do
-        echo "wine-run: process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null))" >&2
-        awk '$6 ~ /\.(exe|dll)$/ && $3 == "00000000" { print "  " $1, $6 }' "/proc/$pid/maps" >&2 2>/dev/null
-        timeout 30 gdb -batch -p "$pid" -ex 'thread apply all bt' >&2 2>&1 </dev/null
-    done
+    stacks_of "${tree[@]}"
     echo "wine-run: every Wine process on this wineserver" >&2
     timeout 45 winedbg --command "bt all" >&2 2>&1 </dev/null || echo "wine-run: winedbg gave up (a spinning thread)" >&2
     kill -KILL "${tree[@]}" 2>/dev/null
 fi
 wait "$program"
 status=$?
+# A process the program started may still be on its way out: only those that stay count.
+for _ in $(seq 1 20); do
+    holders=($(pipe_holders))
+    [ ${#holders[@]} -gt 0 ] || break
+    sleep 0.5
+done
+if [ ${#holders[@]} -gt 0 ]; then
+    echo "wine-run: $(basename "$1") ended but left processes that hold its output open; their stacks follow" >&2
+    stacks_of "${holders[@]}"
+    kill -KILL "${holders[@]}" 2>/dev/null
+    [ "$status" -ne 0 ] || status=1
+fi
 if [ -e "$marker" ]; then
     rm -f "$marker"
     echo "wine-run: $(basename "$1") ended before its tests finished (exit code $status)" >&2
