@@ -75,6 +75,16 @@ bool BringRunningClientToFront() {
     if (running == nullptr)
         return false;
     ::ShowWindow(running, SW_RESTORE);
+    // The sign-in window or question the main window waits for comes forward with it and takes the input: raised
+    // alone, the main window would cover the window the user has to answer.
+    const HWND popup = ::GetLastActivePopup(running);
+    if (popup != nullptr && popup != running && ::IsWindowVisible(popup)) {
+        // WINE: made topmost for a moment, an owned window stays topmost; the top of the ordinary windows does.
+        ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::SetForegroundWindow(popup);
+        return true;
+    }
     ::SetWindowPos(running, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::SetWindowPos(running, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     return true;

@@ -22,6 +22,10 @@ constexpr int kNameGap = 10;
 
 constexpr wchar_t kModeOneText[] = L"模式一";
 constexpr wchar_t kModeTwoText[] = L"模式二";
+// A ping below zero is no time: the service could not measure the line.
+constexpr wchar_t kUnknownPingText[] = L"未知";
+// Said in place of the rows when the service offers no line.
+constexpr wchar_t kNoLinesText[] = L"暂无可用线路";
 
 CDataManager& Data() {
     return *GetWorkerServices().data;
@@ -123,7 +127,9 @@ void CLineInfoShowWnd::OnLinesLoaded(uintptr_t, uintptr_t) {
         if (marked == nullptr || line.lineId == m_currentLine)
             marked = selector;
     }
-    if (auto* option = dynamic_cast<COptionUI*>(marked))
+    if (marked == nullptr)
+        AddRowLabel(*m_lineListTile, 480, kNoLinesText)->SetAttribute(L"align", L"center");
+    else if (auto* option = dynamic_cast<COptionUI*>(marked))
         option->SetSelected(true, false);
 }
 
@@ -141,7 +147,7 @@ CControlUI* CLineInfoShowWnd::AddRow(const LineItem& line, const std::wstring& m
     name->SetAttribute(L"endellipsis", L"true");
     name->SetToolTip(line.name.c_str());
 
-    CLabelUI* ping = AddRowLabel(*row, 130, std::to_wstring(line.ping) + L"ms");
+    CLabelUI* ping = AddRowLabel(*row, 130, line.ping < 0 ? kUnknownPingText : std::to_wstring(line.ping) + L"ms");
     ping->SetBkImage(L"file='bk/line_dely_bk.png' dest='0,15,20,35'");
     ping->SetTextPadding(RECT{20, 0, 0, 0});
 

@@ -175,6 +175,7 @@ bool CMainWnd::FindControls() {
 
 void CMainWnd::LoadCloseBehaviour() {
     const int value = ReadLocalConfigInt(kCloseBehaviourKey, -1);
+    m_closeQuits = value == 1;
     if (value == -1) {
         (void)WriteLocalConfigInt(kCloseBehaviourKey, 0);
         return;
@@ -186,7 +187,7 @@ void CMainWnd::LoadCloseBehaviour() {
 }
 
 void CMainWnd::OnCloseButton() {
-    if (ReadLocalConfigInt(kCloseBehaviourKey, 0) == 1)
+    if (m_closeQuits)
         QueueCall(&CMainWnd::Quit, 0, 0);
     else
         ::ShowWindow(m_hWnd, SW_HIDE);
@@ -260,10 +261,14 @@ void CMainWnd::OnSelectChanged(CControlUI* sender) {
         m_mainTab->SelectItem(0, true);
     else if (sender == m_userOpt && m_mainTab != nullptr)
         m_mainTab->SelectItem(1, true);
-    else if (sender == m_minOpt)
-        (void)WriteLocalConfigInt(kCloseBehaviourKey, 0);
-    else if (sender == m_closeOpt)
-        (void)WriteLocalConfigInt(kCloseBehaviourKey, 1);
+    else if (sender == m_minOpt || sender == m_closeOpt)
+        SetCloseBehaviour(sender == m_closeOpt);
+}
+
+void CMainWnd::SetCloseBehaviour(bool quits) {
+    m_closeQuits = quits;
+    if (!WriteLocalConfigInt(kCloseBehaviourKey, quits ? 1 : 0))
+        VLOG(L"关闭方式保存失败，仅本次运行有效 err=%lu", ::GetLastError());
 }
 
 void CMainWnd::OpenSignInWindow(SignInPage page, const wchar_t* caption, bool signsIn) {

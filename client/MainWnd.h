@@ -119,10 +119,12 @@ protected:
 private:
     // The sign-in window at page; a completed sign-in continues in OnLoggedIn.
     void OpenSignInWindow(SignInPage page, const wchar_t* caption, bool signsIn);
-    // The close button: quits or hides as "minorquit" says.
+    // The close button: quits or hides as the user chose ("minorquit").
     void OnCloseButton();
     void OnClick(SkinUI::CControlUI* sender);
     void OnSelectChanged(SkinUI::CControlUI* sender);
+    // The user's choice for the close button, saved to "minorquit" where it can be.
+    void SetCloseBehaviour(bool quits);
     // Shows the idle panel (after a stop or a failed start).
     void ShowIdlePanel();
     // The heartbeat watchdog: stops an acceleration that had no heartbeat reply for eleven intervals.
@@ -146,6 +148,9 @@ private:
     // multiple click on the stop button must not start a new acceleration there.
     DWORD m_lastStopClickTick = 0;
     bool m_stopClicked = false;
+    // The close button quits instead of hiding: "minorquit" is 1, or the user chose "close_opt" since. Kept here
+    // as well, so that the choice holds for this run when local.cfg cannot be written (a read-only folder).
+    bool m_closeQuits = false;
     std::wstring m_desktopShortcutPath;
 
     SkinUI::CControlUI* m_loginBtn = nullptr;

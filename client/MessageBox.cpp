@@ -26,10 +26,26 @@ constexpr int kTitleRowHeight = 40;
 // The body row's inset on the left and the right.
 constexpr int kBodyInset = 15;
 
-// The text to show: the fallback when text has nothing visible in it.
+// The most characters a box shows. The window's thread lays the text out before the box appears, in a time that
+// grows with the square of the length: a service message of thousands of characters froze the window for
+// seconds or minutes. The whole text goes to the log.
+constexpr size_t kMaxShownChars = 1000;
+constexpr wchar_t kCutMark[] = L"…";
+
+// The text to show: the fallback when text has nothing visible in it, the first kMaxShownChars characters and
+// "…" when it is longer.
 CWideString ShownText(const std::wstring& text) {
     const bool blank = text.find_first_not_of(L" \t\r\n\u3000") == std::wstring::npos;
-    return CWideString(blank ? kFallbackText : text.c_str());
+    if (blank)
+        return CWideString(kFallbackText);
+    if (text.size() <= kMaxShownChars)
+        return CWideString(text.c_str());
+    size_t cut = kMaxShownChars;
+    if (IS_HIGH_SURROGATE(text[cut - 1])) // never half a character
+        --cut;
+    VLOG(L"消息共%u个字符，只显示前%u个，全文如下：", static_cast<unsigned>(text.size()), static_cast<unsigned>(cut));
+    VLOG_RAW(text.c_str());
+    return CWideString((text.substr(0, cut) + kCutMark).c_str());
 }
 
 const MessageBoxLook kClientLook = {

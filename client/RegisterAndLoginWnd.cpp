@@ -158,17 +158,17 @@ void CRegisterAndLoginWnd::OnClick(CControlUI* sender) {
     else if (sender == m_forgetPwdBtn)
         ShowPage(kForgottenPasswordTab, L"忘记密码");
     else if (sender == m_loginBtn)
-        ManualLogin();
+        Submit(&CRegisterAndLoginWnd::ManualLogin);
     else if (sender == m_toRegisterBtn)
         ShowPage(kRegisterTab, L"注册");
     else if (sender == m_registerBtn)
-        SubmitRegister();
+        Submit(&CRegisterAndLoginWnd::SubmitRegister);
     else if (sender == m_toLoginBtn || sender == m_qqSureBtn)
         ShowPage(kLoginTab, L"登录");
     else if (sender == m_resetPwdBtn)
-        SubmitNewPassword();
+        Submit(&CRegisterAndLoginWnd::SubmitNewPassword);
     else if (sender == m_rechargeBtn)
-        SubmitRechargeCard();
+        Submit(&CRegisterAndLoginWnd::SubmitRechargeCard);
 }
 
 bool CRegisterAndLoginWnd::OnReturnKey() {
@@ -177,16 +177,26 @@ bool CRegisterAndLoginWnd::OnReturnKey() {
         return false;
     const CWideString name = focused->GetName();
     if (name == L"login_account_edit" || name == L"login_pwd_edit")
-        ManualLogin();
+        Submit(&CRegisterAndLoginWnd::ManualLogin);
     else if (name == L"register_account_edit" || name == L"register_pwd_edit" || name == L"register_verify_pwd_edit")
-        SubmitRegister();
+        Submit(&CRegisterAndLoginWnd::SubmitRegister);
     else if (name == L"new_pwd_edit")
-        SubmitNewPassword();
+        Submit(&CRegisterAndLoginWnd::SubmitNewPassword);
     else if (name == L"recharge_code_edit")
-        SubmitRechargeCard();
+        Submit(&CRegisterAndLoginWnd::SubmitRechargeCard);
     else
         return false;
     return true;
+}
+
+void CRegisterAndLoginWnd::Submit(void (CRegisterAndLoginWnd::*submit)()) {
+    // The busy cover keeps clicks off the page, but not the keys of the focused input: Enter held down or
+    // pressed again would send the request again, and a second sign-in supersedes the first one's token.
+    if (m_pending) {
+        VLOG(L"请求进行中，忽略重复提交");
+        return;
+    }
+    (this->*submit)();
 }
 
 void CRegisterAndLoginWnd::ShowPage(int tab, const wchar_t* title) {
@@ -226,8 +236,7 @@ void CRegisterAndLoginWnd::ManualLogin() {
 }
 
 void CRegisterAndLoginWnd::TokenLogin() {
-    if (m_initLoadingVer != nullptr)
-        m_initLoadingVer->SetVisible(true);
+    ShowCover(true);
     const std::wstring key = StoreMachineKey();
     wchar_t token[CDataManager::kSavedValueChars] = {};
     if (!Data().LoadEncryptedValue(token, CDataManager::kSavedValueChars, key) || token[0] == L'\0') {
@@ -312,13 +321,19 @@ void CRegisterAndLoginWnd::OnUserInfoLoaded(uintptr_t, uintptr_t) {
     QueueCall(&CRegisterAndLoginWnd::CloseWithResult, 0, 1);
 }
 
-void CRegisterAndLoginWnd::OnUserInfoFailed(uintptr_t, uintptr_t b) {
-    // The saved sign-in no longer works: the next opening must not try it again. The user name stays.
-    CDataManager& data = Data();
-    data.SavePassword(L"");
-    data.SetMachineKey(std::string());
-    data.SetToken(std::string());
-    data.SaveEncryptedValue(L"", StoreMachineKey());
+void CRegisterAndLoginWnd::OnUserInfoFailed(uintptr_t a, uintptr_t b) {
+    // Only the service's refusal of the token proves the saved sign-in dead: a failure on the way (a server
+    // error, a closed connection, a time-out) passes, and the next opening tries the saved sign-in again.
+    if (IsTokenRefusedCode(static_cast<int>(a))) {
+        // The next opening must not try it again. The user name stays.
+        CDataManager& data = Data();
+        data.SavePassword(L"");
+        data.SetMachineKey(std::string());
+        data.SetToken(std::string());
+        data.SaveEncryptedValue(L"", StoreMachineKey());
+    } else {
+        VLOG(L"用户信息请求失败（返回码%d），保留已保存的登录", static_cast<int>(a));
+    }
     TellFailure(b);
 }
 
@@ -355,13 +370,17 @@ void CRegisterAndLoginWnd::SetControlText(CControlUI* control, const std::wstrin
 
 void CRegisterAndLoginWnd::ShowBusy(const wchar_t* text) {
     SetControlText(m_mainLoadingLab, text);
-    if (m_initLoadingVer != nullptr)
-        m_initLoadingVer->SetVisible(true);
+    ShowCover(true);
 }
 
 void CRegisterAndLoginWnd::HideBusy() {
+    ShowCover(false);
+}
+
+void CRegisterAndLoginWnd::ShowCover(bool shown) {
+    m_pending = shown;
     if (m_initLoadingVer != nullptr)
-        m_initLoadingVer->SetVisible(false);
+        m_initLoadingVer->SetVisible(shown);
 }
 
 void CRegisterAndLoginWnd::TellFailure(uintptr_t text) {

@@ -49,6 +49,9 @@ private:
     void OnClick(SkinUI::CControlUI* sender);
     // Enter submits the page whose input has the focus; false leaves the key to the manager.
     bool OnReturnKey();
+    // Runs a page's submit unless a request is still pending: one request per submit, however often the button
+    // is clicked or Enter pressed while it runs.
+    void Submit(void (CRegisterAndLoginWnd::*submit)());
     void ShowPage(int tab, const wchar_t* title);
 
     void SubmitRegister();
@@ -67,10 +70,13 @@ private:
     void SetControlText(SkinUI::CControlUI* control, const std::wstring& text);
     void ShowBusy(const wchar_t* text);
     void HideBusy();
+    // Shows or hides the busy cover; shown means a request is pending.
+    void ShowCover(bool shown);
     // Tells the heap text of a failed request and frees it.
     void TellFailure(uintptr_t text);
 
     int m_page;
+    bool m_pending = false;
 
     SkinUI::CControlUI* m_titleNameLab = nullptr;
     SkinUI::CTabLayoutUI* m_mainTab = nullptr;

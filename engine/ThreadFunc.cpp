@@ -38,17 +38,17 @@ template <typename Body> void RunWorker(const wchar_t* worker, Body body) noexce
     }
 }
 
-// Runs request(&code, &error) and queues success (0, 0), or failure (0, heap copy of the error text), on the
-// live window of Target.
+// Runs request(&code, &error) and queues success (0, 0), or failure (0, or the reply's code when withCode; heap
+// copy of the error text), on the live window of Target.
 template <typename Target, typename Request>
 void ReportRequest(Request request, void (Target::*success)(uintptr_t, uintptr_t),
-                   void (Target::*failure)(uintptr_t, uintptr_t)) {
+                   void (Target::*failure)(uintptr_t, uintptr_t), bool withCode = false) {
     int code = 0;
     std::wstring error;
     if (request(&code, &error))
         (void)QueueToWindow(success, 0, 0);
     else
-        (void)QueueTextToWindow(failure, TextWord::B, error, 0);
+        (void)QueueTextToWindow(failure, TextWord::B, error, withCode ? static_cast<uintptr_t>(code) : 0);
 }
 
 // The service codes on which the main window acts after a failed start.
@@ -170,8 +170,9 @@ void LoginThread(void* param) noexcept {
 
 void GetUserThread(void*) noexcept {
     RunWorker(L"用户信息线程", [] {
+        // The code tells the window whether the service refused the saved token or the request only failed.
         ReportRequest([](int* code, std::wstring* error) { return GetWorkerServices().net->GetUser(code, error); },
-                      &SignInWindowTarget::OnUserInfoLoaded, &SignInWindowTarget::OnUserInfoFailed);
+                      &SignInWindowTarget::OnUserInfoLoaded, &SignInWindowTarget::OnUserInfoFailed, true);
     });
 }
 

@@ -82,7 +82,7 @@ public:
     virtual void OnLoginFailed(uintptr_t a, uintptr_t b) = 0;
     // Login worker after an automatic attempt: (0, 0).
     virtual void OnAutoLoginUnavailable(uintptr_t a, uintptr_t b) = 0;
-    // User-info worker: (0, 0), or (0, heap std::wstring) on failure.
+    // User-info worker: (0, 0), or (the reply's code, 0 when none was read; heap std::wstring) on failure.
     virtual void OnUserInfoLoaded(uintptr_t a, uintptr_t b) = 0;
     virtual void OnUserInfoFailed(uintptr_t a, uintptr_t b) = 0;
     // Password worker: (0, 0), or (0, heap std::wstring) on failure.

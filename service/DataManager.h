@@ -118,9 +118,10 @@ public:
     // The machine key of this computer, computed from its machine GUID.
     static std::wstring ComputeMachineKey();
 
-    // Saved account values (RSA hex text under the account key). Null or empty text deletes the value. A load
-    // fills out (outChars characters with the terminator) with the saved text, or "" when there is none; a text
-    // that does not fit is refused with false and "".
+    // Saved account values (RSA hex text under the account key) of any characters: the text is encrypted as
+    // UTF-8 behind a marker; a value without the marker was saved in the ANSI code page and still reads. Null or
+    // empty text deletes the value. A load fills out (outChars characters with the terminator) with the saved
+    // text, or "" when there is none; a text that does not fit is refused with false and "".
     void SaveUserName(const wchar_t* name);
     bool LoadUserName(wchar_t* out, size_t outChars);
     void SavePassword(const wchar_t* password);

@@ -13,6 +13,22 @@ constexpr wchar_t kUserValue[] = L"user";
 constexpr wchar_t kPasswordValue[] = L"pwd";
 constexpr wchar_t kTimeZoneValue[] = L"SystemDefaultTimeZone";
 constexpr DWORD kTextType = REG_SZ;
+// Leads the plain text of a value saved as UTF-8. Values saved before it were converted to the ANSI code page,
+// which lost every character outside it; a typed name or password never starts with a control character.
+constexpr char kUtf8Marker[] = "\x01u8:";
+constexpr size_t kUtf8MarkerBytes = sizeof(kUtf8Marker) - 1;
+// Shorter saved values are plain text, not RSA hex.
+constexpr size_t kShortestHexChars = 64;
+
+// The text of a saved value: UTF-8 behind the marker, else ANSI as saved before.
+std::wstring DecodeSavedText(const std::wstring& saved) {
+    if (saved.size() < kShortestHexChars)
+        return saved;
+    const std::string plain = ::RsaDecryptHex(WideToAnsi(saved));
+    if (plain.compare(0, kUtf8MarkerBytes, kUtf8Marker) == 0)
+        return Utf8ToWide(plain.substr(kUtf8MarkerBytes));
+    return AnsiToWide(plain);
+}
 
 } // namespace
 
@@ -21,7 +37,7 @@ void CDataManager::SaveValue(const std::wstring& valueName, const wchar_t* text)
         (void)DeleteRegistryValue(HKEY_CURRENT_USER, accountKey_, valueName);
         return;
     }
-    const std::wstring hex = AnsiToWide(::RsaEncryptHex(WideToAnsi(text)));
+    const std::wstring hex = AnsiToWide(::RsaEncryptHex(kUtf8Marker + WideToUtf8(text)));
     // The terminator is written too, so readers that trust REG_SZ to end in one never run past the data.
     (void)WriteRegistryValue(HKEY_CURRENT_USER, accountKey_, valueName, &kTextType, hex.c_str(),
                              static_cast<DWORD>((hex.size() + 1) * sizeof(wchar_t)));
@@ -34,7 +50,7 @@ bool CDataManager::LoadValue(const std::wstring& valueName, wchar_t* out, size_t
     std::wstring saved;
     if (!ReadRegistryValue(HKEY_CURRENT_USER, accountKey_, valueName, &kTextType, &saved) || saved.empty())
         return true;
-    const std::wstring plain = AnsiToWide(::RsaDecryptHex(WideToAnsi(saved)));
+    const std::wstring plain = DecodeSavedText(saved);
     if (plain.size() >= outChars)
         return false;
     std::wmemcpy(out, plain.c_str(), plain.size() + 1);

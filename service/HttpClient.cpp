@@ -4,6 +4,7 @@
 #include "service/TransferShare.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,6 +125,9 @@ bool HttpClient::Perform(const char* url, int method, const char* extraHeaders) 
     responseHeaders_.clear();
     responseBody_.clear();
     lastTransferCompleted_ = false;
+    bodyBytes_ = 0;
+    replyTooLarge_ = false;
+    certificateRejected_ = false;
     if (!handle_ || url == nullptr)
         return false;
     CURL* curl = handle_.get();
@@ -155,8 +159,11 @@ bool HttpClient::Perform(const char* url, int method, const char* extraHeaders) 
     // The list must outlive the transfer only; the handle forgets it before it is freed.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (result != CURLE_OK) {
+        certificateRejected_ = result == CURLE_PEER_FAILED_VERIFICATION;
         // A kept connection that the server closed without a reply fails as a new connection would have.
         lastError_ = curl_easy_strerror(resendRefused_ ? CURLE_GOT_NOTHING : result);
+        if (replyTooLarge_)
+            lastError_ = "Reply body larger than " + std::to_string(BodyLimit()) + " bytes";
         return false;
     }
     lastTransferCompleted_ = true;
@@ -179,6 +186,10 @@ bool HttpClient::MakeDirs(const std::wstring& dir) {
     return CreateDirectoryTree(dir);
 }
 
+size_t HttpClient::BodyLimit() const {
+    return downloadPath_.empty() ? kMaxReplyBytes : kMaxDownloadBytes;
+}
+
 bool HttpClient::AppendToDownload(const char* data, size_t size) {
     if (!downloadFile_) {
         downloadFile_.reset(::CreateFileW(downloadPath_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
@@ -197,9 +208,14 @@ size_t HttpClient::WriteCallback(char* data, size_t size, size_t count, void* cl
     if (self == nullptr)
         return bytes;
     try {
-        // A download that cannot be written ends the transfer as a failure instead of leaving a cut-off file.
-        if (!self->downloadPath_.empty() && !self->AppendToDownload(data, bytes))
+        if (bytes > self->BodyLimit() - self->bodyBytes_) {
+            self->replyTooLarge_ = true;
             return 0;
+        }
+        self->bodyBytes_ += bytes;
+        // A download that cannot be written ends the transfer as a failure instead of leaving a cut-off file.
+        if (!self->downloadPath_.empty())
+            return self->AppendToDownload(data, bytes) ? bytes : 0;
         self->responseBody_.append(data, bytes);
         return bytes;
     } catch (...) {

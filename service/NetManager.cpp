@@ -57,6 +57,9 @@ constexpr wchar_t kServiceFailedText[] = L"接口访问失败";
 // The transfer itself failed (no connection, a time-out, a TLS failure): libcurl's English description goes to
 // the log only.
 constexpr wchar_t kNetworkFailedText[] = L"网络连接失败，请检查网络后重试";
+// The server's certificate did not verify: a wrong system clock or something on the path that poses as the
+// service.
+constexpr wchar_t kCertificateFailedText[] = L"无法验证服务器的证书，请检查系统时间和网络";
 constexpr wchar_t kParseErrorText[] = L"数据解析异常";
 
 void LogAt(int line, const std::wstring& text) {
@@ -90,11 +93,13 @@ bool IsMd5Text(const std::string& text) {
     return true;
 }
 
-// The folder the core-info files live in: the temporary folder, else the program's folder.
+// The folder the core-info files live in: the temporary folder, else the program's folder. A TEMP that names no
+// existing folder is not the temporary folder: the download would otherwise create it.
 std::wstring CoreFileFolder() {
     wchar_t folder[1022] = {};
     const DWORD length = ::GetEnvironmentVariableW(L"TEMP", folder, 1022);
-    if (length == 0 || length >= 1022)
+    const DWORD attributes = length == 0 || length >= 1022 ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return GetModuleDirectory(nullptr);
     return folder;
 }
@@ -224,7 +229,9 @@ NetManager::Exchange NetManager::Run(const ApiEndpoint& endpoint, const std::vec
             client.Request(backup + endpoint.path, HttpClient::kPost, &exchange.transferText, headers.c_str(), L"");
         }
     }
-    exchange.transferred = answered && client.LastTransferCompleted();
+    // A body past the limit came from the service all the same: it is told as the service's failure.
+    exchange.transferred = answered && (client.LastTransferCompleted() || client.LastReplyTooLarge());
+    exchange.certificateRejected = answered && client.LastCertificateRejected();
     client.Cleanup();
     if (answered)
         exchange.reply = DecodeReply(exchange.transferText);
@@ -233,6 +240,8 @@ NetManager::Exchange NetManager::Run(const ApiEndpoint& endpoint, const std::vec
 
 std::wstring NetManager::UserFailureText(const Exchange& exchange) {
     const DecodedReply& reply = exchange.reply;
+    if (reply.kind == ReplyKind::NotJson && exchange.certificateRejected)
+        return kCertificateFailedText;
     if (reply.kind == ReplyKind::NotJson)
         return exchange.transferred ? kServiceFailedText : kNetworkFailedText;
     const std::wstring text = RawFailureText(reply, exchange.transferText);

@@ -95,7 +95,10 @@ public:
 private:
     struct Exchange {
         std::string transferText; // the body, or libcurl's description of the failure
-        bool transferred = false; // the last attempt's transfer ran to its end (the service sent something)
+        // The last attempt's transfer ran to its end or was ended for a body past the limit (the service sent
+        // something).
+        bool transferred = false;
+        bool certificateRejected = false; // the last attempt failed on the server's certificate
         DecodedReply reply;
     };
 

@@ -8,6 +8,12 @@
 // The reply "code" of a successful API call.
 inline constexpr int API_CODE_SUCCESS = 10001;
 
+// The reply codes with which the service refuses a token: invalid (10011), expired (10012), or superseded by a
+// newer sign-in (10013).
+inline constexpr bool IsTokenRefusedCode(int code) {
+    return code == 10011 || code == 10012 || code == 10013;
+}
+
 // One entry of the line list: a line in one of the modes it offers.
 struct LineItem {
     int lineId = 0;

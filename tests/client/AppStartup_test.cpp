@@ -267,6 +267,22 @@ TEST(AppStartup, a_running_client_window_is_brought_back_from_the_notification_a
     EXPECT_TRUE(BringRunningClientToFront());
     EXPECT_TRUE(::IsWindowVisible(running));
     EXPECT_EQ(::GetWindowLongW(running, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "topmost only for a moment";
+
+    // A modal window of the main window (the sign-in window, a question) was the last active one: it comes
+    // forward above the main window.
+    const HWND modal = ::CreateWindowExW(0, L"STATIC", L"注册登录", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, running,
+                                         nullptr, nullptr, nullptr);
+    ASSERT_NE(modal, nullptr);
+    ::SetActiveWindow(modal);
+    ::EnableWindow(running, FALSE);
+    ASSERT_EQ(::GetLastActivePopup(running), modal);
+    EXPECT_TRUE(BringRunningClientToFront());
+    HWND top = ::GetTopWindow(nullptr);
+    while (top != nullptr && top != modal && top != running)
+        top = ::GetWindow(top, GW_HWNDNEXT);
+    EXPECT_EQ(top, modal) << "the main window covers its modal window";
+    EXPECT_EQ(::GetWindowLongW(modal, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    ::DestroyWindow(modal);
     ::DestroyWindow(running);
 }
 

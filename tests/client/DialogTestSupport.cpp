@@ -16,7 +16,7 @@ void CALLBACK EndModalLoop(HWND, UINT, UINT_PTR, DWORD) noexcept {
 
 } // namespace
 
-DialogServiceBed::DialogServiceBed() {
+DialogServiceBed::DialogServiceBed(int transferTimeoutSeconds) : client_(transferTimeoutSeconds) {
     devservice::Reset();
     SetWorkerServices({&*client_.data, &client_.net, nullptr});
 }

@@ -10,7 +10,8 @@
 // The workers' state object and API client for the life of the bed, on a freshly reset local service.
 class DialogServiceBed {
 public:
-    DialogServiceBed();
+    // transferTimeoutSeconds: the API client's limit per attempt (short for the time-out cases).
+    explicit DialogServiceBed(int transferTimeoutSeconds = NetManager::kTransferTimeoutSeconds);
     ~DialogServiceBed();
     DialogServiceBed(const DialogServiceBed&) = delete;
     DialogServiceBed& operator=(const DialogServiceBed&) = delete;

@@ -136,6 +136,25 @@ TEST(LineInfoShowWnd, empty_list_is_fetched_and_a_failed_fetch_shows_the_service
     EXPECT_EQ(devservice::Log("/Speed/Server/getLines").size(), 2u);
 }
 
+TEST(LineInfoShowWnd, an_unmeasured_ping_says_unknown_and_an_empty_list_says_there_is_no_line) {
+    DialogServiceBed bed;
+    bed.data().SetLineList({Line(5, 1, -5, L"甲线"), Line(7, 2, 0, L"乙线")});
+    {
+        LineWindow window(5);
+        ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() == 2; }));
+        EXPECT_EQ(window.Rows(), (std::vector<std::string>{"5/模式一/甲线/未知*", "7/模式二/乙线/0ms"}));
+    }
+
+    bed.SignInDemo();
+    devservice::Script("/Speed/Server/getLines", devservice::Reply(R"({"payload": {"line_list": []}})"));
+    bed.data().SetLineList({});
+    LineWindow window(0);
+    ASSERT_TRUE(PumpUntil([&] { return window.Tile().GetCount() == 1; }));
+    EXPECT_EQ(window.Tile().GetItemAt(0)->GetText(), L"暂无可用线路");
+    EXPECT_FALSE(window.Busy());
+    EXPECT_TRUE(window.messages.empty());
+}
+
 TEST(LineInfoShowWnd, choices_while_idle_go_to_the_state_and_the_main_window_and_keep_the_window_open) {
     DialogServiceBed bed;
     bed.data().SetLineList(CachedLines());

@@ -8,6 +8,7 @@
 #include "engine/ThreadFunc.h"
 #include "foundation/AppDirectory.h"
 #include "foundation/StringUtil.h"
+#include "foundation/UniqueHandle.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/service/DevService.h"
 #include "uilib/core/UIControl.h"
@@ -311,6 +312,20 @@ TEST(MainWnd, close_button_hides_or_quits_as_the_setting_says) {
         PumpUntil([] { return false; }, 100);
         EXPECT_EQ(bed.Closed(), c.quits);
     }
+}
+
+TEST(MainWnd, the_close_choice_holds_for_the_run_when_local_cfg_cannot_be_written) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    // Held open without sharing, local.cfg can be neither written nor read, as in a read-only folder.
+    UniqueKernelHandle held(::CreateFileW(LocalConfigPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    dynamic_cast<COptionUI*>(bed.window.Find(L"close_opt"))->SetSelected(true, true);
+    bed.window.Click(L"close_btn");
+    EXPECT_TRUE(PumpUntil([&] { return bed.Closed(); })) << "the close button hid the window instead of quitting";
+    held.reset();
+    EXPECT_EQ(ReadConfigText(L"minorquit"), L"0");
 }
 
 TEST(MainWnd, quitting_while_accelerating_asks_first) {

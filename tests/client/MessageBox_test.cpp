@@ -3,6 +3,7 @@
 
 #include "client/MessageBox.h"
 #include "tests/client/MessageBoxDriver.h"
+#include "tests/foundation/ScratchTree.h"
 
 #include "foundation/MsgDispatch.h"
 #include "uilib/controls/RichEdit.h"
@@ -450,7 +451,8 @@ TEST_F(MessageBoxTest, another_look_changes_the_look_but_not_the_answers) {
 } // namespace
 
 // Whatever the caller passes, the box shows something, and all of it can be read inside the message area: an empty
-// message gets the fallback text, one too long for the label gets the scrolling text that holds all of it.
+// message gets the fallback text, one too long for the label gets the scrolling text, and one past the bound its
+// first part (the whole goes to the log).
 TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
     std::wstring thousand, tenThousand;
     while (thousand.size() < 1000)
@@ -459,6 +461,8 @@ TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
     while (tenThousand.size() < 10000)
         tenThousand += L"Error: upstream refused the request 服务暂时不可用 ";
     tenThousand.resize(10000);
+    // Past the bound a character beyond the BMP straddles the cut: it goes whole.
+    const std::wstring straddling = std::wstring(999, L'字') + L"\U0001F600" + std::wstring(500, L'字');
     const struct {
         const char* name;
         std::wstring text;
@@ -469,7 +473,8 @@ TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
         {"blanks only", L" \r\n\t\u3000", L"Label", L"接口访问失败"},
         {"short", L"账号或密码错误", L"Label", L"账号或密码错误"},
         {"1,000 characters", thousand, L"RichEdit", thousand},
-        {"10,000 characters", tenThousand, L"RichEdit", tenThousand},
+        {"10,000 characters: the first 1,000 and a mark", tenThousand, L"RichEdit", tenThousand.substr(0, 1000) + L"…"},
+        {"a pair at the cut", straddling, L"RichEdit", std::wstring(999, L'字') + L"…"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -506,14 +511,24 @@ TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
             ClickControl(box, L"ok_btn");
             return true;
         });
+        ScratchTree scratch;
+        TestProgramLog().SetLogFile(scratch.File(L"log2.log"), 1024);
         ASSERT_EQ(1, Show(L"Korvessa", row.text, 1));
         EXPECT_EQ(row.type, type);
-        EXPECT_TRUE(shown == row.shown) << "the box does not hold the whole message";
+        EXPECT_TRUE(shown == row.shown) << "the box does not show what it should of the message";
+        if (row.text.size() > 1000) {
+            const std::string log = ReadFileBytes(scratch.File(L"log2.log"));
+            EXPECT_NE(
+                std::wstring(reinterpret_cast<const wchar_t*>(log.data()), log.size() / sizeof(wchar_t)).find(row.text),
+                std::wstring::npos)
+                << "the whole text is not logged";
+        }
         EXPECT_GT(ink, 50) << "an empty box";
         EXPECT_EQ(0, strayInk) << "text outside the message area";
         if (type == L"RichEdit") {
-            // Wrapped at the message's width, the text is taller than its area by at least a line or two.
-            EXPECT_GT(range, 20) << "the end of the message cannot be scrolled into view";
+            // Wrapped at the message's width, the text is taller than its area (the first 1,000 characters of the
+            // mixed row by less than a line).
+            EXPECT_GT(range, 10) << "the end of the message cannot be scrolled into view";
             // Lines of the message's width hold dozens of characters: well under a pixel of height per character
             // (a text wrapped before the layout, one character a line, would be fourteen).
             EXPECT_LT(range, static_cast<int>(row.text.size())) << "a range left from before the layout";

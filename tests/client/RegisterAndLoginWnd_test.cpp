@@ -246,6 +246,45 @@ TEST(RegisterAndLoginWnd, enter_submits_the_page_of_the_focused_input_only) {
     }
 }
 
+TEST(RegisterAndLoginWnd, enter_pressed_again_while_a_request_is_pending_sends_nothing_more) {
+    struct Case {
+        int page;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> typed;
+        const char* path;
+        int result;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {2, {{L"login_account_edit", L"demo"}, {L"login_pwd_edit", L"demo123"}}, "/Speed/User/login", 1, {}},
+        {1,
+         {{L"register_account_edit", L"newbie"},
+          {L"register_pwd_edit", L"secret1"},
+          {L"register_verify_pwd_edit", L"secret1"}},
+         "/Speed/User/register",
+         1,
+         {}},
+        {4, {{L"recharge_code_edit", L"VK-DEMO-DAY-0001"}}, "/Speed/Recharge/payCard", 0, {"充值成功"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DialogServiceBed bed;
+        if (c.page == 4)
+            bed.SignInDemo();
+        SignInWindow window(c.page);
+        (void)PumpUntil([&] { return !window.Busy(); }); // the sign-in page's automatic attempt gives up
+        for (const auto& [name, text] : c.typed)
+            window.Type(name, text);
+        window.GetManager().SetFocusedControl(window.Control(c.typed.back().first), false);
+        // Ten presses before the first reply can come back: the replies reach the window through its queue.
+        for (int press = 0; press < 10; ++press)
+            window.SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_TRUE(window.Busy());
+        EXPECT_EQ(RunModalWithin(window), c.result);
+        EXPECT_EQ(window.messages, c.messages);
+        EXPECT_EQ(Requests(c.path), 1u);
+    }
+}
+
 TEST(RegisterAndLoginWnd, sign_in_page_uses_the_saved_token_and_sends_no_sign_in) {
     DialogServiceBed bed;
     bed.SignInDemo();
@@ -292,6 +331,32 @@ TEST(RegisterAndLoginWnd, without_a_token_the_saved_password_signs_in_and_withou
     EXPECT_EQ(devservice::Log().size(), 0u);
 }
 
+TEST(RegisterAndLoginWnd, a_name_and_password_outside_the_code_page_sign_in_again_from_what_was_saved) {
+    DialogServiceBed bed;
+    const wchar_t name[] = L"\U0001D4B3\U0001F600用户";
+    const wchar_t password[] = L"\U0001F600pa%ss\U0001F600";
+    {
+        SignInWindow window(1);
+        window.Type(L"register_account_edit", name);
+        window.Type(L"register_pwd_edit", password);
+        window.Type(L"register_verify_pwd_edit", password);
+        window.Click(L"register_btn");
+        ASSERT_EQ(RunModalWithin(window), 1);
+    }
+    bed.data().SaveEncryptedValue(L"", CDataManager::ComputeMachineKey()); // the saved name and password sign in
+    const size_t before = Requests("/Speed/User/login");
+    {
+        SignInWindow window(2);
+        EXPECT_EQ(window.Text(L"login_account_edit"), name);
+        EXPECT_EQ(RunModalWithin(window), 1);
+        EXPECT_TRUE(window.messages.empty());
+    }
+    const Json::Value logins = devservice::Log("/Speed/User/login");
+    ASSERT_EQ(logins.size(), before + 1);
+    EXPECT_EQ(devservice::FormValue(logins[static_cast<Json::ArrayIndex>(before)], "username"), WideToUtf8(name));
+    EXPECT_EQ(devservice::FormValue(logins[static_cast<Json::ArrayIndex>(before)], "password"), WideToUtf8(password));
+}
+
 TEST(RegisterAndLoginWnd, a_saved_sign_in_that_fails_is_forgotten_but_the_name_stays) {
     DialogServiceBed bed;
     bed.SignInDemo();
@@ -305,6 +370,49 @@ TEST(RegisterAndLoginWnd, a_saved_sign_in_that_fails_is_forgotten_but_the_name_s
     EXPECT_EQ(bed.scratch().SavedAccount(), L"demo||");
     EXPECT_EQ(bed.data().GetToken(), "");
     EXPECT_EQ(bed.data().GetMachineKey(), WideToUtf8(CDataManager::ComputeMachineKey()));
+}
+
+TEST(RegisterAndLoginWnd, a_saved_sign_in_outlives_a_failure_on_the_way_and_goes_only_when_the_token_is_refused) {
+    // A transport failure is sent again to the backup host: both attempts get the scripted reply.
+    const struct {
+        const char* name;
+        const char* reply;
+        const char* message;
+        bool forgotten;
+    } cases[] = {
+        {"server error", R"({"status": 500, "body": "Internal Server Error", "count": 2})", "接口访问失败", false},
+        {"closed connection", R"({"close": true, "count": 2})", "网络连接失败，请检查网络后重试", false},
+        {"time-out", R"({"delay_ms": 2500, "code": 10001, "count": 2})", "网络连接失败，请检查网络后重试", false},
+        {"other refusal", R"({"code": 10003, "message": "参数错误"})", "参数错误", false},
+        {"token invalid", R"({"code": 10011, "message": "登录已失效"})", "登录已失效", true},
+        {"token expired", R"({"code": 10012, "message": "登录已过期"})", "登录已过期", true},
+        {"token superseded", R"({"code": 10013, "message": "账号已在其他设备登录"})", "账号已在其他设备登录", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogServiceBed bed(1);
+        bed.SignInDemo();
+        const std::wstring saved = bed.scratch().SavedAccount();
+        bed.data().SetToken(std::string()); // a new start: only the registry has the token
+        devservice::Script("/Speed/User/getUser", devservice::Reply(c.reply));
+        {
+            SignInWindow window(2);
+            ASSERT_TRUE(PumpUntil([&] { return !window.messages.empty(); }));
+            EXPECT_EQ(window.messages.back(), c.message);
+            EXPECT_FALSE(window.Busy());
+        }
+        if (c.forgotten) {
+            EXPECT_EQ(bed.scratch().SavedAccount(), L"demo||");
+            continue;
+        }
+        EXPECT_EQ(bed.scratch().SavedAccount(), saved);
+        // The service is healthy again: the next opening signs in with the saved token, asking nothing.
+        const size_t logins = Requests("/Speed/User/login");
+        SignInWindow again(2);
+        EXPECT_EQ(RunModalWithin(again), 1);
+        EXPECT_TRUE(again.messages.empty());
+        EXPECT_EQ(Requests("/Speed/User/login"), logins);
+    }
 }
 
 TEST(RegisterAndLoginWnd, password_change_sends_the_trimmed_password_and_closes_with_zero) {

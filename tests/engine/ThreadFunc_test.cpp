@@ -176,7 +176,7 @@ TEST(ThreadFunc, sign_in_window_workers_queue_their_outcome) {
          refuse("/Speed/User/getUser"),
          &GetUserThread,
          [] { return nullptr; },
-         {"OnUserInfoFailed(0,T) 拒绝"}},
+         {"OnUserInfoFailed(10006,T) 拒绝"}},
         {"password", none, &SetPasswordThread, [] { return new std::wstring(L"demo456"); }, {"OnPasswordChanged(0,0)"}},
         {"password refused",
          refuse("/Speed/User/setPassword"),

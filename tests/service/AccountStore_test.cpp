@@ -1,4 +1,5 @@
 #include "foundation/RegistryUtil.h"
+#include "foundation/StringUtil.h"
 #include "service/AccountCipher.h"
 #include "service/DataManager.h"
 #include "tests/service/TestDoubles.h"
@@ -79,12 +80,31 @@ TEST(AccountStore, a_saved_value_longer_than_the_buffer_is_refused_not_copied_pa
     EXPECT_EQ(none[0], L'#');
 }
 
-TEST(AccountStore, characters_outside_the_ansi_code_page_are_saved_replaced) {
+TEST(AccountStore, every_character_survives_and_values_saved_in_the_ansi_code_page_still_read) {
     ScratchDataManager data;
-    data->SavePassword(L"pw\u0E01"); // a Thai letter: not in the Chinese code page the client runs with
-    wchar_t out[CDataManager::kSavedValueChars];
-    ASSERT_TRUE(data->LoadPassword(out, CDataManager::kSavedValueChars));
-    EXPECT_EQ(std::wstring(out), L"pw?");
+    // Outside the Chinese code page the client runs with: a Thai letter, characters beyond the BMP.
+    for (const wchar_t* text : {L"pw\u0E01", L"\U0001D4B3\U0001F600用户", L"\U0001F600pa%ss\U0001F600", L"demo"}) {
+        data->SaveUserName(text);
+        wchar_t out[CDataManager::kSavedValueChars];
+        ASSERT_TRUE(data->LoadUserName(out, CDataManager::kSavedValueChars));
+        EXPECT_EQ(std::wstring(out), text) << WideToUtf8(text);
+    }
+
+    // Values saved before: the ANSI text encrypted, and plain text as some were kept.
+    const struct {
+        std::wstring raw;
+        const wchar_t* read;
+    } before[] = {
+        {AnsiToWide(RsaEncryptHex(WideToAnsi(L"测试用户 demo"))), L"测试用户 demo"},
+        {L"plain-pw", L"plain-pw"},
+    };
+    for (const auto& b : before) {
+        ASSERT_TRUE(WriteRegistryValue(HKEY_CURRENT_USER, data.AccountKey(), L"pwd", &kText, b.raw.c_str(),
+                                       static_cast<DWORD>((b.raw.size() + 1) * sizeof(wchar_t))));
+        wchar_t out[CDataManager::kSavedValueChars];
+        ASSERT_TRUE(data->LoadPassword(out, CDataManager::kSavedValueChars));
+        EXPECT_EQ(std::wstring(out), b.read);
+    }
 }
 
 TEST(AccountStore, saved_time_zone_is_restored_once) {

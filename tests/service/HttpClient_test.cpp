@@ -179,7 +179,7 @@ TEST(HttpClient, http_client_streams_a_download_into_a_new_folder_chain) {
     std::string text;
     EXPECT_EQ(client.Request(server.Url("/routes"), HttpClient::kGet, &text, nullptr, path), 200);
     EXPECT_EQ(ReadAll(path), body);
-    EXPECT_EQ(text, body);
+    EXPECT_EQ(text, "") << "a download's body goes to its file only";
 
     // The file is deleted first, also when the transfer then fails.
     EXPECT_EQ(client.Request("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/", HttpClient::kGet, &text, nullptr,
@@ -195,5 +195,39 @@ TEST(HttpClient, http_client_streams_a_download_into_a_new_folder_chain) {
     EXPECT_EQ(client.Request(server.Url("/routes"), HttpClient::kGet, &text, nullptr, blocked + L"\\routes.txt"), 200);
     EXPECT_FALSE(client.LastTransferCompleted());
     EXPECT_EQ(text, "Failed writing received data to disk/application");
+    DeletePath(ScratchPath(L""));
+}
+
+TEST(HttpClient, a_body_past_its_limit_ends_the_transfer_as_too_large) {
+    LocalHttpServer server;
+    const std::wstring path = ScratchPath(L"big.bin");
+    const struct {
+        size_t bytes;
+        bool download;
+        bool completed;
+    } cases[] = {
+        {HttpClient::kMaxReplyBytes, false, true},
+        {HttpClient::kMaxReplyBytes + 1, false, false},
+        {HttpClient::kMaxDownloadBytes, true, true},
+        {HttpClient::kMaxDownloadBytes + 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << (c.download ? " download" : " reply"));
+        server.SetReply({200, std::string(c.bytes, 'x')});
+        HttpClient client;
+        ASSERT_TRUE(client.Init());
+        std::string text;
+        EXPECT_EQ(client.Request(server.Url("/big"), HttpClient::kGet, &text, nullptr, c.download ? path : L""), 200);
+        EXPECT_EQ(client.LastTransferCompleted(), c.completed);
+        EXPECT_EQ(client.LastReplyTooLarge(), !c.completed);
+        if (!c.completed) {
+            const size_t limit = c.download ? HttpClient::kMaxDownloadBytes : HttpClient::kMaxReplyBytes;
+            EXPECT_EQ(text, "Reply body larger than " + std::to_string(limit) + " bytes");
+        } else if (!c.download) {
+            EXPECT_EQ(text.size(), c.bytes);
+        } else {
+            EXPECT_EQ(ReadAll(path).size(), c.bytes);
+        }
+    }
     DeletePath(ScratchPath(L""));
 }

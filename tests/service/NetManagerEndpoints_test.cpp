@@ -72,6 +72,7 @@ public:
         (void)DeletePath(path_);
     }
     std::wstring File(const std::string& md5) const { return path_ + L"\\" + Utf8ToWide(md5); }
+    const std::wstring& Path() const { return path_; }
 
 private:
     std::wstring path_;
@@ -367,6 +368,23 @@ TEST_F(NetManagerEndpoints, configuration_is_stored_and_core_files_are_fetched_o
     EXPECT_EQ(config.aclPath, L"");
     EXPECT_FALSE(FileExists(temp.File(std::string(32, '0')).c_str()));
     EXPECT_FALSE(config.routePath.empty());
+}
+
+TEST_F(NetManagerEndpoints, a_temp_folder_that_does_not_exist_is_not_made_the_core_files_go_beside_the_program) {
+    TempFolder temp;
+    const std::wstring missing = temp.Path() + L"\\no\\such\\temp";
+    SetEnvironmentVariableW(L"TEMP", missing.c_str());
+    ServiceClient client;
+    ASSERT_TRUE(client.net.GetConfig());
+    EXPECT_FALSE(FileExists((temp.Path() + L"\\no").c_str()));
+    ServerConfig config;
+    ASSERT_TRUE(client.data->GetServerConfig(&config));
+    const std::wstring program = GetModuleDirectory(nullptr);
+    EXPECT_EQ(config.aclPath, program + L"\\" + Utf8ToWide(config.aclMd5));
+    EXPECT_EQ(config.routePath, program + L"\\" + Utf8ToWide(config.routeMd5));
+    EXPECT_EQ(CMd5A().GetFileMd5(config.aclPath), config.aclMd5);
+    (void)DeletePath(config.aclPath);
+    (void)DeletePath(config.routePath);
 }
 
 TEST_F(NetManagerEndpoints, configuration_that_names_no_usable_file_or_has_a_bad_field) {

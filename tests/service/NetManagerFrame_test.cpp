@@ -183,6 +183,7 @@ TEST_F(NetManagerFrame, bad_replies_fail_clearly_and_store_nothing) {
         {R"({"data": {"token": "t"}})", 10001, L"数据解析异常", L""},
         {R"({"payload": "not json"})", 10001, L"数据解析异常", L""},
         {R"({"huge_bytes": 3000000})", -1, kService, std::wstring(3000000, L'x')},
+        {R"({"huge_bytes": 4194305})", -1, kService, L"Reply body larger than 4194304 bytes"},
         {R"({"body": ")" + nested + R"("})", -1, kService, std::wstring(100000, L'[')},
         {R"({"close": true, "count": 2})", -1, kNetwork, L"Server returned nothing (no headers, no data)"},
         {R"({"status": 502, "body": "", "count": 2})", -1, kService, L""},
@@ -207,6 +208,21 @@ TEST_F(NetManagerFrame, bad_replies_fail_clearly_and_store_nothing) {
             EXPECT_NE(log.find(L" 837]" + c.logged + L"\r\n"), std::wstring::npos) << c.reply.substr(0, 80);
         }
     }
+}
+
+TEST_F(NetManagerFrame, a_server_certificate_that_does_not_verify_is_told_as_such_not_as_a_network_failure) {
+    // The service's own certificate, reached under a name it does not carry.
+    ServiceClient client;
+    client.data->SetApiHosts("https://localhost", "https://localhost", 1);
+    const size_t mark = ReadTestLog().size();
+    int code = -1;
+    std::wstring error;
+    EXPECT_FALSE(client.net.Login(&code, &error, "demo", "demo123"));
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(error, L"无法验证服务器的证书，请检查系统时间和网络");
+    EXPECT_NE(ReadTestLogSince(mark).find(L" 837]SSL peer certificate or SSH remote key was not OK\r\n"),
+              std::wstring::npos);
+    EXPECT_EQ(client.data.SavedAccount(), L"||");
 }
 
 TEST_F(NetManagerFrame, timed_out_request_tells_the_user_in_chinese_and_logs_the_transport_text) {
