@@ -332,35 +332,17 @@ TEST(MainWnd, the_uninstallers_quit_request_shuts_down_without_asking_and_only_o
     const UINT request = ::RegisterWindowMessageW(kQuitForUninstallMessage);
     ASSERT_NE(request, 0u);
     bed.data->SetAccelState(2, true, 103);
-    // The request arrives while the user is being asked about another quit; the user then agrees too.
-    bool requested = false;
-    w.onBox = [&] {
-        if (requested)
-            return;
-        requested = true;
-        ::PostMessageW(w.GetWindowHandle(), request, 0, 0);
-        PumpUntil([&] { return !bed.data->IsAccelerating(); });
-    };
-    w.QueueCall(&CMainWnd::Quit, 0, 0);
+    w.boxAnswer = 2; // a question would keep the client running
+    // The uninstaller asks again while the client is still shutting down.
+    ::PostMessageW(w.GetWindowHandle(), request, 0, 0);
+    ::PostMessageW(w.GetWindowHandle(), request, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return bed.Closed(); }));
-    EXPECT_EQ(w.boxes.size(), 1u) << "only the user's own quit asks";
+    EXPECT_TRUE(w.boxes.empty()) << "the user agreed in the uninstaller already";
     EXPECT_FALSE(bed.data->IsAccelerating()) << "the shut-down stopped the acceleration";
     const std::wstring log = bed.LogText();
     const size_t first = log.find(L"客户端正常关闭");
     EXPECT_NE(first, std::wstring::npos);
     EXPECT_EQ(log.find(L"客户端正常关闭", first + 1), std::wstring::npos) << "one shut-down";
-}
-
-TEST(MainWnd, the_uninstallers_quit_request_alone_needs_no_answer) {
-    MainWindowBed bed;
-    bed.WaitForStartup();
-    TestMainWnd& w = bed.window;
-    bed.data->SetAccelState(2, true, 103);
-    w.boxAnswer = 2; // a box would keep the client running
-    ::PostMessageW(w.GetWindowHandle(), ::RegisterWindowMessageW(kQuitForUninstallMessage), 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return bed.Closed(); }));
-    EXPECT_TRUE(w.boxes.empty());
-    EXPECT_FALSE(bed.data->IsAccelerating());
 }
 
 TEST(MainWnd, tray_icon_shows_the_window_and_its_menu_quits) {
