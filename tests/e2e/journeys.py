@@ -438,6 +438,9 @@ class Journeys:
                      check=True)
                 with open(os.path.join(self.install, "Tamsel.dat"), "w") as f:
                     f.write(listed + "\n")
+                # The client has run before: its log is there, and the old list names it alone.
+                with open(os.path.join(self.install, "log2.log"), "wb") as f:
+                    f.write("\ufeff[2026-01-01 00:00:00]客户端正常关闭\r\n".encode("utf-16-le"))
                 program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
                 click_control(wizard, "unins_btn")
                 wait_for("the uninstaller to tell why it did not finish",
