@@ -18,6 +18,11 @@
 
 // The client's title: the main window's text and the title of every message box the client shows.
 inline constexpr wchar_t kMainWindowTitle[] = L"Korvessa";
+// The main window's class name; with its title a second start of the client, and the uninstaller, find it.
+inline constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
+// A registered window message: the uninstaller asks the running client to quit through it. The user has agreed to
+// end the client already, so it quits without asking, and its own shut-down ends what it runs.
+inline constexpr wchar_t kQuitForUninstallMessage[] = L"Velkaro.QuitForUninstall";
 // What the user is told when the skin cannot give a window its layout.
 inline constexpr wchar_t kSkinFailureText[] = L"skin.txt文件读写异常，请重启尝试！";
 

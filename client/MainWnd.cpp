@@ -54,6 +54,10 @@ LRESULT CMainWnd::OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool&
         OnTrayIcon(wParam, lParam);
         return 0;
     }
+    if (message == m_quitForUninstallMessage && m_quitForUninstallMessage != 0) {
+        QueueCall(&CMainWnd::QuitForUninstall, 0, 0);
+        return 0;
+    }
     if (message == m_tray.TaskbarCreatedMessage())
         m_tray.ReAdd();
     handled = false;
@@ -321,6 +325,19 @@ void CMainWnd::Quit(uintptr_t, uintptr_t) {
     if (GetWorkerServices().data->IsAccelerating() &&
         ShowMessage(kMainWindowTitle, L"游戏正在加速中，关闭加速器会造成游戏掉线，确认要继续操作吗？", 2) != 1)
         return;
+    ShutDownAndClose();
+}
+
+void CMainWnd::QuitForUninstall(uintptr_t, uintptr_t) {
+    VLOG(L"卸载程序要求退出");
+    ShutDownAndClose();
+}
+
+void CMainWnd::ShutDownAndClose() {
+    // A quit request may arrive while the question of another quit is open (its box runs the queued calls).
+    if (m_closing)
+        return;
+    m_closing = true;
     GetWorkerServices().core->Shutdown();
     ShowWindow(false, true);
     m_tray.Remove();

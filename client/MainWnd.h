@@ -19,8 +19,6 @@ class CTabLayoutUI;
 
 // The version the client shows and logs.
 inline constexpr wchar_t kClientVersion[] = L"V1.0.9";
-// The main window's class name; with its title (kMainWindowTitle) a second start of the client finds the first one.
-inline constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
 // The main window's layout in the skin archive.
 inline constexpr wchar_t kMainWindowLayout[] = L"MainWnd.xml";
 
@@ -72,6 +70,8 @@ public:
 
     // Queued, (0, 0): asks first while accelerating, then shuts the core down and closes the window.
     void Quit(uintptr_t a, uintptr_t b);
+    // Queued by the uninstaller's request, (0, 0): quits as Quit does, without asking.
+    void QuitForUninstall(uintptr_t a, uintptr_t b);
 
     // Account and acceleration panel.
     void OnLoggedIn(uintptr_t a, uintptr_t b);
@@ -134,8 +134,14 @@ private:
 
     // Brings the window forward with its notification-area icon and window icon.
     void ShowWindowExtras();
+    // The end of every quit: the core's shut-down (end report, engine, rules, VPN), then the window closes. Once.
+    void ShutDownAndClose();
 
     TrayIcon m_tray;
+    // The uninstaller's quit request (kQuitForUninstallMessage).
+    const UINT m_quitForUninstallMessage = ::RegisterWindowMessageW(kQuitForUninstallMessage);
+    // Set by the first ShutDownAndClose: a quit that was asking meanwhile must not shut down a second time.
+    bool m_closing = false;
     std::function<void()> m_firstPaintWork;
     // Written by the window's thread, read by the start worker.
     std::atomic<int> m_serverTime{0};

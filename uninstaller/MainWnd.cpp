@@ -1,9 +1,9 @@
 #include "uninstaller/MainWnd.h"
 
 #include "foundation/Log.h"
-#include "foundation/SystemHelper.h"
 #include "uilib/core/DialogBuilder.h"
 #include "uilib/core/UIControl.h"
+#include "uninstaller/EndClient.h"
 #include "uninstaller/UninstallSteps.h"
 #include "uninstaller/UninstallerLook.h"
 #include "uninstaller/UninstallerUtil.h"
@@ -24,17 +24,13 @@ constexpr UINT kQuitCommand = 100;
 constexpr UINT kProgressIntervalMs = 10;
 constexpr int kProgressStart = 5;
 
-// Ends every process of that executable name.
-void EndProcesses(const wchar_t* name) {
-    CSystemHelper helper;
-    (void)helper.KillProcessesByName(name, true);
-}
-
-// Why the file step deleted nothing, for the finish page.
+// Why the uninstall is not complete, for the finish page.
 const wchar_t* FileListFailureText(FileListOutcome outcome) {
     switch (outcome) {
     case FileListOutcome::NoInstallFolder:
         return L"未找到安装目录，没有删除任何文件。";
+    case FileListOutcome::NotInstallFolder:
+        return L"安装信息指向的不是Korvessa的安装目录，没有删除任何文件。";
     case FileListOutcome::NoTempFolder:
         return L"未设置临时目录(TEMP)，找不到卸载文件列表，没有删除任何文件。";
     case FileListOutcome::Missing:
@@ -43,7 +39,11 @@ const wchar_t* FileListFailureText(FileListOutcome outcome) {
         return L"卸载文件列表已损坏，没有删除任何文件。";
     case FileListOutcome::NoNames:
         return L"卸载文件列表是空的，没有删除任何文件。";
-    case FileListOutcome::Read:
+    case FileListOutcome::NothingFound:
+        return L"卸载文件列表中的文件都不存在，没有删除任何文件。";
+    case FileListOutcome::FilesRemain:
+        return L"部分文件未能删除，可能正被使用或没有权限。";
+    case FileListOutcome::Complete:
         break;
     }
     return L"";
@@ -63,8 +63,15 @@ int NextProgressValue(int value, bool filesDone, bool shortcutDone) {
 }
 
 CMainWnd::Actions CMainWnd::DefaultActions() {
-    return Actions{[](const std::wstring& text) { return ShowUninstallerMessage(text, 2); }, [] { ::ExitProcess(0); },
-                   &UninstallFilesStep, &DeleteShortcutStep, &DeleteRegistryStep};
+    return Actions{[](const std::wstring& text) { return ShowUninstallerMessage(text, 2); },
+                   [] { ::ExitProcess(0); },
+                   [] {
+                       (void)EndClient(kClientQuitWaitMs);
+                       ClearClientLeftovers(ReadInstallFolder());
+                   },
+                   &UninstallFilesStep,
+                   &DeleteShortcutStep,
+                   &DeleteRegistryStep};
 }
 
 CMainWnd::CMainWnd(Actions actions) : m_actions(std::move(actions)) {
@@ -247,7 +254,7 @@ LRESULT CMainWnd::OnTrayIcon(WPARAM, LPARAM lParam, bool&) {
 
 LRESULT CMainWnd::OnUninstallFinished(WPARAM wParam, LPARAM, bool&) {
     const auto outcome = static_cast<FileListOutcome>(wParam);
-    if (outcome != FileListOutcome::Read)
+    if (outcome != FileListOutcome::Complete)
         ShowUninstallFailure(outcome);
     if (m_noUninstallButton != nullptr && m_noUninstallButton->GetParent() != nullptr)
         m_noUninstallButton->GetParent()->SetVisible(false);
@@ -257,12 +264,11 @@ LRESULT CMainWnd::OnUninstallFinished(WPARAM wParam, LPARAM, bool&) {
 }
 
 void CMainWnd::ShowUninstallFailure(FileListOutcome outcome) {
-    // The finish page tells the truth: nothing was deleted and the entry stays for another try.
+    // The finish page tells the truth: the client is not (wholly) uninstalled, and the entry stays for another try.
     if (CControlUI* title = m_manager.FindControlByName(L"unins_end_title"))
         title->SetText(L"卸载未完成");
     if (CControlUI* tip = m_manager.FindControlByName(L"unins_end_tip"))
-        tip->SetText(CWideString(FileListFailureText(outcome)) +
-                     L"\n程序文件和卸载信息均已保留，可稍后重新运行卸载程序。");
+        tip->SetText(CWideString(FileListFailureText(outcome)) + L"\n卸载信息已保留，可稍后重新运行卸载程序。");
     if (CControlUI* icon = m_manager.FindControlByName(L"unins_end_icon"))
         icon->SetBkImage(L"bk/main_unins_bk.png");
     if (m_finishButton != nullptr)
@@ -291,8 +297,8 @@ void CMainWnd::OnWindowInit() {
             m_actions.exitProcess();
             return;
         }
-        EndProcesses(L"Velkaro.exe");
-        EndProcesses(L"openvpn.exe");
+        // The client starts its own shut-down now; the uninstall waits for its end before it deletes anything.
+        VLOG(L"请求客户端退出: %d个窗口", AskClientToQuit());
     }
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -302,9 +308,7 @@ void CMainWnd::OnWindowInit() {
     m_finishButton = m_manager.FindControlByName(L"ins_new_client_btn");
     m_filesDone = false;
     m_shortcutDone = false;
-    EndProcesses(L"Velkaro.exe");
     EndProcesses(L"hm.exe");
-    EndProcesses(L"Velkaro.exe");
 }
 
 void CMainWnd::StartUninstall() {
@@ -366,14 +370,17 @@ unsigned __stdcall UninstallWorker(void*) {
         CMainWnd* window = CMainWnd::Instance();
         const HWND handle = window != nullptr ? window->GetWindowHandle() : nullptr;
         FileListOutcome outcome = FileListOutcome::NoInstallFolder;
+        // Nothing of the client may run while its files go: it is ended (by its own shut-down when it can) first.
+        if (CMainWnd::Instance() != nullptr)
+            window->m_actions.endClient();
         if (CMainWnd::Instance() != nullptr) {
             outcome = window->m_actions.deleteFiles();
             window->m_filesDone = true;
         }
         RestartProgressTimer(handle);
-        // When no file was deleted, the shortcut, the uninstall entry and the client's settings stay: the client
-        // still works, and the uninstaller can be run again once its list is sound.
-        const bool filesGone = outcome == FileListOutcome::Read;
+        // Unless the client's files are all gone, the shortcut, the uninstall entry and the client's settings stay:
+        // the uninstaller can be run again once what held it up is mended.
+        const bool filesGone = outcome == FileListOutcome::Complete;
         if (!filesGone)
             VLOG(L"%s保留快捷方式、卸载信息和设置(文件列表状态%d)", FileListFailureText(outcome),
                  static_cast<int>(outcome));

@@ -1,11 +1,13 @@
 #pragma once
 // The uninstaller's only window: a wizard from the skin's "main.xml". Its start page offers to uninstall; the
 // uninstall hides the buttons, runs the worker (listed files, desktop shortcut, registry keys) behind a growing
-// progress bar and then shows the finish page. When it opens it ends a running client, after asking.
+// progress bar and then shows the finish page. When it opens it asks a running client to quit, after asking the
+// user; the worker waits for the client's end before it deletes anything.
 
 #include "client/TrayIcon.h"
 #include "foundation/SectionLock.h"
 #include "uninstaller/UninstallSteps.h"
+#include "uninstaller/UninstallerUtil.h"
 #include "uilib/controls/WebBrowserEventHandler.h"
 #include "uilib/core/UIInterfaces.h"
 #include "uilib/core/WindowManager.h"
@@ -17,7 +19,7 @@
 #include <map>
 #include <string>
 
-// Posted by the worker after its three steps; wParam is the file step's FileListOutcome.
+// Posted by the worker after its steps; wParam is the file step's FileListOutcome.
 constexpr UINT WM_UNINSTALL_FINISHED = WM_USER + 1005;
 // The window timer that grows the progress bar, every 10 ms.
 constexpr UINT_PTR TIMER_UNINSTALL_PROGRESS = 4098;
@@ -34,7 +36,9 @@ public:
         std::function<int(const std::wstring& text)> ask;
         // Ends the program at once.
         std::function<void()> exitProcess;
-        // The worker's three steps.
+        // The worker's first step: the client and what it runs are ended before anything is deleted.
+        std::function<void()> endClient;
+        // The worker's three uninstall steps.
         std::function<FileListOutcome()> deleteFiles;
         std::function<bool()> deleteShortcut;
         std::function<bool()> deleteRegistry;
@@ -47,7 +51,7 @@ public:
     // The live window, for the worker thread; NULL when none.
     static CMainWnd* Instance();
 
-    const wchar_t* GetWindowClass() const override { return L"CMainWnd"; }
+    const wchar_t* GetWindowClass() const override { return kUninstallerWindowClass; }
     UINT GetWindowClassStyle() const override { return CS_DBLCLKS; }
     LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Sets the round-corner region; left unhandled so that the manager lays out again.

@@ -35,3 +35,17 @@ bool RelaunchFromTemp(wchar_t* errorText, int capacity) {
     ::ShellExecuteW(nullptr, L"open", tempExecutable.c_str(), nullptr, L"", SW_SHOWNORMAL);
     ::ExitProcess(0);
 }
+
+void RemoveTempCopies() {
+    const std::wstring temp = TempFolder();
+    if (temp.empty())
+        return;
+    wchar_t module[512] = {};
+    ::GetModuleFileNameW(nullptr, module, 511);
+    const std::wstring tempExecutable = temp + L"\\" + kUninstallerExeName;
+    if (::CompareStringOrdinal(module, -1, tempExecutable.c_str(), -1, TRUE) != CSTR_EQUAL)
+        return;
+    // Nothing is logged: the log lies in the installation folder, which the uninstall has just emptied.
+    (void)::DeleteFileW((temp + L"\\" + kFileListName).c_str());
+    (void)::MoveFileExW(tempExecutable.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}

@@ -7,3 +7,8 @@
 // False with a message in errorText (capacity characters) when the executable cannot be copied; false with
 // errorText untouched when "Tamsel.dat" is missing beside the executable (the user has been told).
 bool RelaunchFromTemp(wchar_t* errorText, int capacity);
+
+// Run by the copy in the temporary folder when its window has closed: the copy of the file list goes, and the
+// running copy of the program (which cannot delete itself) is marked for deletion at the next restart. Nothing is
+// done by a program that does not run as TEMP\Tamsel.exe.
+void RemoveTempCopies();

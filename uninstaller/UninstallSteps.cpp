@@ -8,6 +8,7 @@
 #include "uninstaller/LinkSafeDelete.h"
 #include "uninstaller/UninstallerUtil.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace {
@@ -32,16 +33,39 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& end) {
     return true;
 }
 
-// The names of a list whose root is an array, up to the first that ends the list.
-std::vector<std::wstring> NamesOf(const Json::Value& root) {
+// The names of a list whose root is an array, up to the first that ends the list; or, with pastTheEnd, every name
+// it holds.
+std::vector<std::wstring> NamesOf(const Json::Value& root, bool pastTheEnd = false) {
     std::vector<std::wstring> names;
     for (Json::ArrayIndex i = 0; i < root.size(); ++i) {
         const std::string name = NameText(root[i]);
-        if (name.empty())
+        if (!name.empty())
+            names.push_back(Utf8ToWide(name));
+        else if (!pastTheEnd)
             break;
-        names.push_back(Utf8ToWide(name));
     }
     return names;
+}
+
+bool PathExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The path of a listed name that the uninstall may delete: inside the folder and not through a link; "" otherwise.
+std::wstring DeletablePath(const std::wstring& installFolder, const std::wstring& name, bool logRefusal) {
+    const std::wstring path = ResolveInstalledPath(installFolder, name);
+    if (path.empty()) {
+        if (logRefusal)
+            VLOG(L"跳过不在安装目录内的文件名: %s", name.c_str());
+        return path;
+    }
+    // A linked folder on the way would lead the deletion out of the installation folder.
+    if (PassesThroughLink(installFolder, path.substr(installFolder.size()))) {
+        if (logRefusal)
+            VLOG(L"跳过经过链接的路径: %s", path.c_str());
+        return std::wstring();
+    }
+    return path;
 }
 
 } // namespace
@@ -77,26 +101,38 @@ std::wstring ResolveInstalledPath(const std::wstring& installFolder, const std::
 FileListOutcome DeleteListedFiles(const std::wstring& installFolder, const std::string& listText) {
     if (installFolder.empty())
         return FileListOutcome::NoInstallFolder;
+    if (!IsClientInstallFolder(installFolder))
+        return FileListOutcome::NotInstallFolder;
     Json::Value root;
     if (!ParseJson(listText, &root) || !root.isArray())
         return FileListOutcome::Malformed;
     const std::vector<std::wstring> names = NamesOf(root);
     if (names.empty())
         return FileListOutcome::NoNames;
-    for (const std::wstring& name : names) {
-        const std::wstring path = ResolveInstalledPath(installFolder, name);
-        if (path.empty()) {
-            VLOG(L"跳过不在安装目录内的文件名: %s", name.c_str());
-            continue;
-        }
-        // A linked folder on the way would lead the deletion out of the installation folder.
-        if (PassesThroughLink(installFolder, path.substr(installFolder.size()))) {
-            VLOG(L"跳过经过链接的路径: %s", path.c_str());
-            continue;
-        }
-        (void)DeleteWithoutFollowingLinks(path);
+    // What is left of every name the list holds decides, also of those past an entry that ended the deletion.
+    std::vector<std::wstring> listed;
+    for (const std::wstring& name : NamesOf(root, true)) {
+        const std::wstring path = DeletablePath(installFolder, name, false);
+        if (!path.empty())
+            listed.push_back(path);
     }
-    return FileListOutcome::Read;
+    if (std::none_of(listed.begin(), listed.end(), PathExists))
+        return FileListOutcome::NothingFound;
+    for (const std::wstring& name : names) {
+        const std::wstring path = DeletablePath(installFolder, name, true);
+        if (!path.empty())
+            (void)DeleteWithoutFollowingLinks(path);
+    }
+    // A list that does not name the client's program (an old or damaged one) leaves the client installed.
+    listed.push_back(installFolder + kClientProgramName);
+    bool complete = true;
+    for (const std::wstring& path : listed) {
+        if (PathExists(path)) {
+            VLOG(L"卸载后仍存在: %s", path.c_str());
+            complete = false;
+        }
+    }
+    return complete ? FileListOutcome::Complete : FileListOutcome::FilesRemain;
 }
 
 FileListOutcome UninstallFilesStep() {

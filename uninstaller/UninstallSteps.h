@@ -15,18 +15,23 @@ std::vector<std::wstring> ParseUninstallFileList(const std::string& text);
 // separators; also "" for a name with wildcard characters, which no file can bear (names are literal).
 std::wstring ResolveInstalledPath(const std::wstring& installFolder, const std::wstring& name);
 
-// What the file step could do. Anything but Read means that no file was deleted: the uninstall must then keep
-// the uninstall entry and the client's settings, so that the user can run it again.
+// What the file step left: the uninstall is complete only when nothing the list names, and not the client's program,
+// is left in the installation folder. Anything else keeps the uninstall entry and the client's settings, so that the
+// user can run the uninstall again.
 enum class FileListOutcome {
-    Read,            // the list was read and its entries deleted (each deletion's result is only logged)
-    NoInstallFolder, // the uninstall entry names no installation folder
-    NoTempFolder,    // TEMP is not set, so the copy of the list cannot be found
-    Missing,         // the list file is missing or cannot be read
-    Malformed,       // the list is not a JSON array
-    NoNames,         // the list names nothing (its first name is missing, null or empty)
+    Complete,         // every listed file and folder is gone, and so is the client's program
+    NoInstallFolder,  // the uninstall entry names no installation folder
+    NotInstallFolder, // the folder it names is not the client's (a drive's root, no client files): nothing deleted
+    NoTempFolder,     // TEMP is not set, so the copy of the list cannot be found
+    Missing,          // the list file is missing or cannot be read
+    Malformed,        // the list is not a JSON array
+    NoNames,          // the list names nothing (its first name is missing, null or empty)
+    NothingFound,     // nothing the list names is in the folder
+    FilesRemain,      // a listed file or folder, or the client's program, is still there after the deletion
 };
 
-// Deletes every listed file or folder inside installFolder, never through a link; nothing without a folder.
+// Deletes the listed files and folders (up to the entry that ends the list) inside installFolder, never through a
+// link, and only when installFolder is the client's; then judges by what is left of every name the list holds.
 FileListOutcome DeleteListedFiles(const std::wstring& installFolder, const std::string& listText);
 
 // The listed files of the installation folder from the uninstall entry, with the list copied into TEMP.

@@ -68,6 +68,28 @@ std::wstring ReadInstallFolder() {
     return driveFolder || networkFolder ? folder : std::wstring();
 }
 
+bool IsClientInstallFolder(const std::wstring& folder) {
+    if (folder.empty() || folder.back() != L'\\')
+        return false;
+    // "C:\" is a drive's root; "\\server\share\" (two pieces after the leading separators) a share's.
+    std::vector<std::wstring> pieces;
+    SplitByAnyOf(folder, pieces, L"\\");
+    const bool network = folder.size() > 2 && folder[0] == L'\\' && folder[1] == L'\\';
+    if (pieces.size() <= (network ? 3u : 1u))
+        return false;
+    // The temporary folder holds the uninstaller's own copies of both programs' files, not an installation.
+    const std::wstring temp = TempFolder();
+    if (!temp.empty() && ::CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()) - 1, temp.c_str(),
+                                                static_cast<int>(temp.size()), TRUE) == CSTR_EQUAL)
+        return false;
+    for (const wchar_t* own : {kClientProgramName, kFileListName}) {
+        const DWORD attributes = ::GetFileAttributesW((folder + own).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return true;
+    }
+    return false;
+}
+
 DWORD FindProcessId(const std::wstring& exeName, bool exact) {
     std::deque<DWORD> ids;
     ListProcessIdsByName(exeName, ids, exact);

@@ -12,11 +12,13 @@ constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersi
 // The client's per-user settings key.
 constexpr wchar_t kClientSettingsKey[] = L"Software\\Velkaro";
 // The window's class and title: the single-instance check finds a running uninstaller by them.
-constexpr wchar_t kMainWindowClass[] = L"CMainWnd";
+constexpr wchar_t kUninstallerWindowClass[] = L"CMainWnd";
 constexpr wchar_t kUninstallerTitle[] = L"卸载向导";
 // The list of installed files, beside the uninstaller and copied with it into the temporary folder.
 constexpr wchar_t kFileListName[] = L"Tamsel.dat";
 constexpr wchar_t kUninstallerExeName[] = L"Tamsel.exe";
+// The client's program: every process of that name is a client, and the installation folder holds it.
+constexpr wchar_t kClientProgramName[] = L"Velkaro.exe";
 
 // Appends to parts the pieces of text between runs of delimiter characters (parts is not cleared): a leading
 // delimiter gives one empty first piece, trailing delimiters no empty last piece, the empty text one empty piece.
@@ -41,6 +43,12 @@ bool ReadUninstallValue(const wchar_t* valueName, std::wstring* out);
 // The installation folder with a trailing "\", from "UninstallString" of the uninstall entry; "" when the value is
 // missing or names no drive or network folder.
 std::wstring ReadInstallFolder();
+
+// Whether folder (ending in "\") is the client's installation folder: not the root of a drive or network share, not
+// the temporary folder, and holding the client's program or the uninstaller's file list. Names are deleted only
+// inside such a folder, so that an entry pointing elsewhere (C:\Tamsel.exe) cannot make the uninstall delete the
+// names at the root.
+bool IsClientInstallFolder(const std::wstring& folder);
 
 // The id of the first running process with that executable name (case-sensitive when exact), or (DWORD)-1.
 DWORD FindProcessId(const std::wstring& exeName, bool exact);

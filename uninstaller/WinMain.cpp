@@ -12,6 +12,7 @@
 #include "uninstaller/GifAnim.h"
 #include "uninstaller/MainWnd.h"
 #include "uninstaller/Relaunch.h"
+#include "uninstaller/UninstallerLook.h"
 #include "uninstaller/UninstallerUtil.h"
 
 #include <windows.h>
@@ -67,7 +68,7 @@ void SetBrowserEmulation(DWORD value) {
 
 // Brings the window of a running uninstaller to the front; false when there is none.
 bool RaiseRunningUninstaller() {
-    const HWND window = ::FindWindowW(kMainWindowClass, kUninstallerTitle);
+    const HWND window = ::FindWindowW(kUninstallerWindowClass, kUninstallerTitle);
     if (window == nullptr)
         return false;
     ::ShowWindow(window, SW_RESTORE);
@@ -112,14 +113,24 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     SetBrowserEmulation(kBrowserEmulation);
 
-    // Without an installation folder the log goes beside the executable rather than to the drive's root.
+    // The log goes into the client's installation folder only: without one (or with an entry that points elsewhere,
+    // such as a drive's root) it goes beside the executable.
     const std::wstring installFolder = ReadInstallFolder();
-    UninstallerLog().SetLogFile((installFolder.empty() ? GetModuleDirectory(nullptr) : installFolder) + L"log2.log",
-                                1024);
+    const bool clientFolder = IsClientInstallFolder(installFolder);
+    UninstallerLog().SetLogFile((clientFolder ? installFolder : GetModuleDirectory(nullptr)) + L"log2.log", 1024);
+    if (!installFolder.empty() && !clientFolder) {
+        VLOG(L"安装信息指向的目录不是客户端的安装目录: %s", installFolder.c_str());
+        (void)ShowUninstallerMessage(L"安装信息有误：[" + installFolder + L"]不是Korvessa的安装目录，无法卸载。", 1);
+        return 0;
+    }
 
     wchar_t errorText[1024] = {};
     if (!RelaunchFromTemp(errorText, 1023)) {
         VLOG(L"%s", errorText);
+        // A copy that runs already holds the file: the user gets that one. Otherwise the temporary folder is not
+        // usable (it may name a folder that does not exist), and the user is told, not left without any sign.
+        if (errorText[0] != L'\0' && !RaiseRunningUninstaller())
+            (void)ShowUninstallerMessage(L"临时目录[" + TempFolder() + L"]不可用，无法卸载。", 1);
         return 0;
     }
 
@@ -132,5 +143,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RunWindow();
     ::CoUninitialize();
     semaphore.Close();
+    RemoveTempCopies();
     return 0;
 }

@@ -348,6 +348,26 @@ TEST(MainWnd, quitting_while_accelerating_asks_first) {
     EXPECT_NE(bed.LogText().find(L"客户端正常关闭"), std::wstring::npos);
 }
 
+TEST(MainWnd, the_uninstallers_quit_request_shuts_down_without_asking_and_only_once) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    const UINT request = ::RegisterWindowMessageW(kQuitForUninstallMessage);
+    ASSERT_NE(request, 0u);
+    bed.data->SetAccelState(2, true, 103);
+    w.boxAnswer = 2; // a question would keep the client running
+    // The uninstaller asks again while the client is still shutting down.
+    ::PostMessageW(w.GetWindowHandle(), request, 0, 0);
+    ::PostMessageW(w.GetWindowHandle(), request, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bed.Closed(); }));
+    EXPECT_TRUE(w.boxes.empty()) << "the user agreed in the uninstaller already";
+    EXPECT_FALSE(bed.data->IsAccelerating()) << "the shut-down stopped the acceleration";
+    const std::wstring log = bed.LogText();
+    const size_t first = log.find(L"客户端正常关闭");
+    EXPECT_NE(first, std::wstring::npos);
+    EXPECT_EQ(log.find(L"客户端正常关闭", first + 1), std::wstring::npos) << "one shut-down";
+}
+
 TEST(MainWnd, tray_icon_shows_the_window_and_its_menu_quits) {
     MainWindowBed bed;
     bed.WaitForStartup();

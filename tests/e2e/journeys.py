@@ -17,10 +17,12 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
-    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALL_KEY, Client, Service, Shots,
-    call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller, folder_empty,
-    grab, ink_columns, install_client, log, reg_query, reg_values, start_uninstaller, state_file, type_into,
-    wait_for, wait_window, wait_window_gone, windows_path, world_commands, world_processes)
+    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Service,
+    Shots,
+    Layout, call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller,
+    find_windows, folder_empty, grab, ink_columns, install_client, log, reg_query, reg_values, start_program,
+    start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path, wine,
+    world_commands, world_processes)
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
@@ -35,6 +37,21 @@ CARD = "VK-DEMO-MONTH-0001"
 CARD_SECONDS = 30 * 86400
 NEW_USER, NEW_USER_PASSWORD = "e2euser01", "e2epass01"
 SAVED_ACCOUNT_KEY = CLIENT_KEY + r"\appinfo"
+
+
+# The uninstaller's message box (335 x 255, built in code): a 40-pixel title row, the message, and a 50-pixel button
+# row with its buttons centred; one button, or two with a 20-pixel gap.
+UNINSTALLER_BOX = Layout("""<Window size="335,255"><VerticalLayout>
+                  <HorizontalLayout height="40" /><HorizontalLayout />
+                  <HorizontalLayout height="50"><Control /><Button name="ok_btn" width="100" height="30" /><Control />
+                  </HorizontalLayout></VerticalLayout></Window>""")
+UNINSTALLER_QUESTION = Layout("""<Window size="335,255"><VerticalLayout>
+                  <HorizontalLayout height="40" /><HorizontalLayout />
+                  <HorizontalLayout height="50"><Control /><Button name="ok_btn" width="100" height="30" />
+                  <Control width="20" /><Button name="cancel_btn" width="100" height="30" /><Control />
+                  </HorizontalLayout></VerticalLayout></Window>""")
+# A file of the user's at the root of the drive, which a tampered uninstall entry must not reach.
+ROOT_CANARY = "velkaro-e2e-canary.txt"
 
 
 # Longer than the system double-click time (500 ms by default).
@@ -360,6 +377,114 @@ class Journeys:
         with self.step("uninstalled"):
             finish_uninstaller(program, wizard)
 
+    # ---- the uninstaller in a hostile world ------------------------------------------------------------------------
+
+    def reinstall(self):
+        install_client(self.build, self.install)
+        assert reg_query(UNINSTALL_KEY, view32=True) is not None, "the uninstall entry was not registered"
+
+    def start_uninstaller_only(self):
+        """Starts Tamsel.exe from the installation folder with the stand-ins' logs; its process."""
+        return start_program(self.install, "Tamsel.exe", os.path.join(self.world, "uninstaller.out"), self.env)
+
+    def uninstaller_box(self, what, layout=UNINSTALLER_BOX):
+        return wait_window(what, "^卸载向导$", layout, timeout=60)
+
+    def uninstaller_log(self):
+        return client_log(self.install)
+
+    def uninstall_tampered_entry(self):
+        with self.step("uninstall-tampered-entry"):
+            self.reinstall()
+            root = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+            canary = os.path.join(root, ROOT_CANARY)
+            with open(canary, "w") as f:
+                f.write("a file of the user at the root of the drive\n")
+            # The list names the canary too, as an old or altered list might.
+            listed = os.path.join(self.install, "Tamsel.dat")
+            with open(listed) as f:
+                names = f.read().strip()
+            with open(listed, "w") as f:
+                f.write(names[:-1] + f',{{"name":"{ROOT_CANARY}"}}]\n')
+            wine("reg", "add", UNINSTALL_KEY, "/v", "UninstallString", "/t", "REG_SZ", "/d", "C:\\Tamsel.exe", "/f",
+                 "/reg:32", check=True)
+            program = self.start_uninstaller_only()
+            box = self.uninstaller_box("the refusal of the tampered entry")
+            self.shots.take("uninstall-tampered-entry-message")
+            assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
+            click_control(box, "ok_btn")
+            program.wait(timeout=30)
+            wait_window_gone("the refusal to close", box)
+            assert os.path.exists(canary), "the uninstaller deleted a file at the root of the drive"
+            assert os.path.exists(os.path.join(self.install, "Velkaro.exe")), "the installation was touched"
+            assert not os.path.exists(os.path.join(root, "log2.log")), "a log was written at the root of the drive"
+            assert reg_query(UNINSTALL_KEY, view32=True) is not None, "the uninstall entry went"
+            os.remove(canary)
+
+    def uninstall_incomplete(self):
+        """Lists that leave the client installed: the outcome is what is left, and the entry and settings stay."""
+        cases = (
+            ("empty-name-in-the-middle", '[{"name":"Velkaro.exe"},{"name":""},{"name":"Torv.exe"}]',
+             "部分文件未能删除", ["Torv.exe", "skin.txt"]),
+            ("names-matching-nothing", '[{"name":"gone.dll"},{"name":"old\\\\skin.png"}]', "文件都不存在",
+             ["Velkaro.exe", "Torv.exe"]),
+            ("old-list-naming-only-the-log", '[{"name":"log2.log"}]', "部分文件未能删除", ["Velkaro.exe", "Torv.exe"]),
+        )
+        for name, listed, reason, kept in cases:
+            with self.step(f"uninstall-incomplete-{name}"):
+                self.reinstall()
+                wine("reg", "add", CLIENT_KEY + r"\appinfo", "/v", "e2e", "/t", "REG_SZ", "/d", "kept", "/f",
+                     check=True)
+                with open(os.path.join(self.install, "Tamsel.dat"), "w") as f:
+                    f.write(listed + "\n")
+                # The client has run before: its log is there, and the old list names it alone.
+                with open(os.path.join(self.install, "log2.log"), "wb") as f:
+                    f.write("\ufeff[2026-01-01 00:00:00]客户端正常关闭\r\n".encode("utf-16-le"))
+                program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
+                click_control(wizard, "unins_btn")
+                wait_for("the uninstaller to tell why it did not finish",
+                         lambda: reason in self.uninstaller_log(), 60)
+                time.sleep(1)  # the finish page is painted after the log line
+                self.shots.take(f"uninstall-incomplete-{name}-page")
+                for file in kept:
+                    assert os.path.exists(os.path.join(self.install, file)), f"{file} was deleted"
+                assert reg_query(UNINSTALL_KEY, view32=True) is not None, "the uninstall entry went"
+                assert reg_query(CLIENT_KEY) is not None, "the client's settings went"
+                finish_uninstaller(program, wizard)
+
+    def uninstall_while_accelerating(self):
+        with self.step("reinstalled-and-accelerating"):
+            self.reinstall()
+            self.client.start()
+            self.client.sign_in("demo", NEW_PASSWORD, on_invisible=self.fail_check)
+            self.panel_signed_in()
+            starts = len(self.service.answered("/Speed/Server/successUp"))
+            ends = len(self.service.answered("/Speed/Server/endUp"))
+            self.client.click("acc_btn")
+            wait_for("the start report", lambda: len(self.service.answered("/Speed/Server/successUp")) > starts)
+            wait_for("the engine program to run", self.engine_pids)
+            wait_for("the redirection rules", self.rules)
+        with self.step("uninstall-while-accelerating-question"):
+            program = self.start_uninstaller_only()
+            question = self.uninstaller_box("the question whether to end the client", UNINSTALLER_QUESTION)
+            self.shots.take("uninstall-while-accelerating-asked")
+            click_control(question, "ok_btn")
+            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
+            # The client runs its own shut-down: the end report closes the service's session.
+            wait_for("the client's end report", lambda: len(self.service.answered("/Speed/Server/endUp")) > ends)
+            self.client.process.wait(timeout=60)
+        with self.step("uninstall-while-accelerating-done"):
+            click_control(wizard, "unins_btn")
+            wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
+            wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
+            sessions = sorted(self.service.table("sessions"), key=lambda row: row["session_id"])
+            assert sessions[-1]["ended_at"] is not None, "the service's session is still open"
+            assert not self.engine_pids(), "the engine still runs"
+            assert not self.rules(), f"redirection rules are left: {self.rules()}"
+            assert not self.vpn_up(), "a VPN is left"
+            assert not world_processes("Velkaro.exe"), "a client still runs"
+            finish_uninstaller(program, wizard)
+
 
 def main():
     build, world, shots = sys.argv[1:4]
@@ -379,6 +504,9 @@ def main():
         journeys.register()
         journeys.client_killed_and_restarted()
         journeys.uninstall()
+        journeys.uninstall_tampered_entry()
+        journeys.uninstall_incomplete()
+        journeys.uninstall_while_accelerating()
     except Exception as failure:  # every failure ends the run with what the programs left behind
         log(f"e2e: FAILED: {failure!r}\n" + traceback.format_exc())
         log("e2e: the client's log:\n" + client_log(journeys.install)[-3000:])

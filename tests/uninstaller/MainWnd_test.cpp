@@ -81,6 +81,8 @@ protected:
         };
         actions.exitProcess = [this] { ++exits; };
         if (steps != nullptr) {
+            if (steps->endClient)
+                actions.endClient = steps->endClient;
             actions.deleteFiles = steps->deleteFiles;
             actions.deleteShortcut = steps->deleteShortcut;
             actions.deleteRegistry = steps->deleteRegistry;
@@ -142,26 +144,32 @@ TEST(UninstallerProgress, the_bar_waits_for_each_step_and_ends_at_600) {
         EXPECT_EQ(row.next, NextProgressValue(row.value, row.filesDone, row.shortcutDone)) << row.value;
 }
 
-TEST_F(MainWndTest, a_running_client_is_ended_only_after_the_user_agrees) {
+TEST_F(MainWndTest, a_running_client_is_asked_to_quit_only_after_the_user_agrees) {
     struct Row {
         const char* what;
         bool clientRuns;
         int answer;
-        bool asked, exited, clientEnded, openVpnEnded;
+        bool asked, exited, clientEnded;
     };
     const Row rows[] = {
-        {"client runs, user cancels", true, 2, true, true, false, false},
-        {"client runs, box closed", true, 0, true, true, false, false},
-        {"client runs, user agrees", true, 1, true, false, true, true},
-        {"no client", false, 1, false, false, false, false},
+        {"client runs, user cancels", true, 2, true, true, false},
+        {"client runs, box closed", true, 0, true, true, false},
+        {"client runs, user agrees", true, 1, true, false, true},
+        {"no client", false, 1, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         questions.clear();
         exits = 0;
+        const std::wstring marker = scratch.File(L"shut-down-ran");
+        DeleteFileW(marker.c_str());
         Sleepers sleepers(scratch.File(L"procs"));
-        const size_t client = row.clientRuns ? sleepers.Start(L"Velkaro.exe") : 0;
-        const size_t openVpn = sleepers.Start(L"openvpn.exe");
+        const size_t client =
+            row.clientRuns ? sleepers.Start(L"Velkaro.exe", L"velkaro_fake_client.exe", L"\"" + marker + L"\" obey")
+                           : 0;
+        if (row.clientRuns) {
+            ASSERT_TRUE(PumpUntil([] { return FindWindowW(L"CMainWnd", L"Korvessa") != nullptr; }, 15000));
+        }
         const size_t helper = sleepers.Start(L"hm.exe");
         Open(row.answer);
         EXPECT_EQ(row.asked ? std::vector<std::wstring>{L"Korvessa正在运行中，确定卸载？"}
@@ -169,12 +177,35 @@ TEST_F(MainWndTest, a_running_client_is_ended_only_after_the_user_agrees) {
                   questions);
         EXPECT_EQ(row.exited ? 1 : 0, exits);
         if (row.clientRuns) {
-            EXPECT_EQ(!row.clientEnded, sleepers.Running(client, row.clientEnded ? 5000 : 0));
+            // Agreed, the client runs its own shut-down at once; it is not killed.
+            EXPECT_EQ(!row.clientEnded, sleepers.Running(client, row.clientEnded ? 10000 : 500));
+            EXPECT_EQ(row.clientEnded, FileExists(marker));
         }
-        EXPECT_EQ(!row.openVpnEnded, sleepers.Running(openVpn, row.openVpnEnded ? 5000 : 200));
         // The helper goes whenever the window opens, unless the user stopped the uninstaller.
         EXPECT_EQ(row.exited, sleepers.Running(helper, row.exited ? 200 : 5000));
     }
+}
+
+TEST_F(MainWndTest, the_worker_ends_the_client_before_it_deletes_anything) {
+    std::vector<std::string> order;
+    CMainWnd::Actions steps;
+    steps.endClient = [&] { order.push_back("end client"); };
+    steps.deleteFiles = [&] {
+        order.push_back("files");
+        return FileListOutcome::Complete;
+    };
+    steps.deleteShortcut = [&] {
+        order.push_back("shortcut");
+        return true;
+    };
+    steps.deleteRegistry = [&] {
+        order.push_back("registry");
+        return true;
+    };
+    Open(1, &steps);
+    Click(L"unins_btn");
+    ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
+    EXPECT_EQ((std::vector<std::string>{"end client", "files", "shortcut", "registry"}), order);
 }
 
 TEST_F(MainWndTest, uninstall_runs_the_steps_behind_the_progress_bar_and_shows_the_finish_page) {
@@ -246,10 +277,8 @@ TEST_F(MainWndTest, enter_close_tray_and_right_button_are_the_windows_own) {
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(handle); }));
 }
 
-TEST_F(MainWndTest, a_list_that_deletes_nothing_keeps_the_entry_and_says_so) {
+TEST_F(MainWndTest, an_uninstall_that_leaves_files_keeps_the_entry_and_says_so) {
     const std::wstring install = scratch.File(L"Velkaro") + L"\\";
-    ASSERT_TRUE(CreateDirectoryTree(install));
-    WriteFileBytes(install + L"Velkaro.exe", "x");
     const std::wstring shortcut = scratch.File(L"Korvessa.lnk");
     struct Row {
         const char* what;
@@ -259,9 +288,17 @@ TEST_F(MainWndTest, a_list_that_deletes_nothing_keeps_the_entry_and_says_so) {
     const Row rows[] = {
         {"malformed list", "[{\"name\"", L"卸载文件列表已损坏"},
         {"first name null", R"([{"name":null},{"name":"Velkaro.exe"}])", L"卸载文件列表是空的"},
+        {"an empty name in the middle", R"([{"name":"Velkaro.exe"},{"name":""},{"name":"skin.txt"}])",
+         L"部分文件未能删除"},
+        {"names that match nothing", R"([{"name":"gone.dll"},{"name":"old\\x.png"}])", L"文件都不存在"},
+        {"an old list naming only the log", R"([{"name":"log2.log"}])", L"部分文件未能删除"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        ASSERT_TRUE(CreateDirectoryTree(install));
+        WriteFileBytes(install + L"Velkaro.exe", "x");
+        WriteFileBytes(install + L"skin.txt", "x");
+        WriteFileBytes(install + L"log2.log", "x");
         WriteFileBytes(shortcut, "link");
         WriteEntry(install + L"Tamsel.exe", shortcut);
         WriteUserKey();
@@ -270,9 +307,10 @@ TEST_F(MainWndTest, a_list_that_deletes_nothing_keeps_the_entry_and_says_so) {
         Click(L"unins_btn");
         ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
         EXPECT_EQ(CWideString(L"卸载未完成"), Find(L"unins_end_title").GetText().GetData());
-        EXPECT_NE(nullptr, std::wcsstr(Find(L"unins_end_tip").GetText().GetData(), row.reason));
+        EXPECT_NE(nullptr, std::wcsstr(Find(L"unins_end_tip").GetText().GetData(), row.reason))
+            << testing::PrintToString(std::wstring(Find(L"unins_end_tip").GetText().GetData()));
         EXPECT_EQ(CWideString(L"关闭"), Find(L"ins_new_client_btn").GetText().GetData());
-        EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
+        EXPECT_TRUE(FileExists(install + L"skin.txt"));
         EXPECT_TRUE(FileExists(shortcut)) << "the client stays usable";
         EXPECT_TRUE(EntryExists()) << "the uninstaller can run again";
         EXPECT_TRUE(UserKeyExists());
@@ -291,7 +329,7 @@ TEST_F(MainWndTest, quitting_while_the_worker_runs_ends_it_before_it_touches_the
         workerId = GetCurrentThreadId();
         SetEvent(entered.get());
         WaitForSingleObject(never.get(), INFINITE); // a step that is still running when the user quits
-        return FileListOutcome::Read;
+        return FileListOutcome::Complete;
     };
     steps.deleteShortcut = [&] { return ++laterSteps > 0; };
     steps.deleteRegistry = [&] { return ++laterSteps > 0; };

@@ -12,12 +12,15 @@ Sleepers::~Sleepers() {
 }
 
 size_t Sleepers::Start(const std::wstring& name) {
+    return Start(name, L"..\\foundation\\velkaro_sleeper.exe", L"60000");
+}
+
+size_t Sleepers::Start(const std::wstring& name, const std::wstring& program, const std::wstring& arguments) {
     const std::wstring folder = folder_ + L"\\sleeper" + std::to_wstring(processes_.size());
     EXPECT_TRUE(CreateDirectoryTree(folder));
     const std::wstring path = folder + L"\\" + name;
-    EXPECT_TRUE(::CopyFileW((GetModuleDirectory(nullptr) + L"..\\foundation\\velkaro_sleeper.exe").c_str(),
-                            path.c_str(), FALSE));
-    std::wstring commandLine = L"\"" + path + L"\" 60000";
+    EXPECT_TRUE(::CopyFileW((GetModuleDirectory(nullptr) + program).c_str(), path.c_str(), FALSE));
+    std::wstring commandLine = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};

@@ -1,6 +1,6 @@
 #pragma once
-// Copies of the foundation's sleeper program started under the names of the client's processes, each in its own
-// scratch folder; whatever still runs is ended with the object.
+// Copies of the foundation's sleeper program (or of another test program) started under the names of the client's
+// processes, each in its own scratch folder; whatever still runs is ended with the object.
 
 #include "foundation/UniqueHandle.h"
 
@@ -18,6 +18,8 @@ public:
 
     // Starts a sleeper named name; its index for Running.
     size_t Start(const std::wstring& name);
+    // Starts a copy of program (a path relative to the test program's folder) named name, with arguments.
+    size_t Start(const std::wstring& name, const std::wstring& program, const std::wstring& arguments);
     // Whether the sleeper still runs after waiting up to waitMs for it to end.
     bool Running(size_t index, DWORD waitMs = 0) const;
 

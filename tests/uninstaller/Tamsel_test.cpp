@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,18 @@ std::wstring LogText(const std::wstring& path) {
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
 }
 
+// The files the system deletes at the next restart, as one text.
+std::wstring PendingDeletions() {
+    wchar_t value[8192] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return std::wstring();
+    std::wstring text(value, size / sizeof(wchar_t));
+    std::replace(text.begin(), text.end(), L'\0', L'|');
+    return text;
+}
+
 class TamselTest : public UninstallEntryTest {
 protected:
     void SetUp() override {
@@ -122,7 +135,44 @@ TEST_F(TamselTest, started_in_the_installation_folder_it_runs_again_from_temp_an
     EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
     const std::wstring log = LogText(install + L"log2.log");
     EXPECT_NE(std::wstring::npos, log.find(L"]复制到缓存目录失败,err=")) << "the line names no source file";
+    EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty()) << "the running copy is the answer, no box";
+
+    // Closed, the copy leaves nothing in the temporary folder: the list goes, the program at the next restart.
     CloseUninstaller(window);
+    EXPECT_FALSE(FileExists(temp + L"\\Tamsel.dat"));
+    EXPECT_NE(std::wstring::npos, PendingDeletions().find(temp + L"\\Tamsel.exe"));
+}
+
+TEST_F(TamselTest, an_entry_that_names_no_installation_folder_is_refused_with_a_message) {
+    const std::wstring canary = L"C:\\velkaro-tamsel-canary.txt";
+    WriteFileBytes(canary, "x");
+    WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"velkaro-tamsel-canary.txt"}])");
+    WriteEntry(L"C:\\Tamsel.exe", L"");
+    UniqueKernelHandle process = Start(install + L"Tamsel.exe");
+    const HWND box = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导");
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty());
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(Ended(process));
+    EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty());
+    EXPECT_TRUE(FileExists(canary));
+    EXPECT_FALSE(FileExists(std::wstring(L"C:\\log2.log"))) << "no log at the drive's root";
+    EXPECT_NE(std::wstring::npos, LogText(install + L"log2.log").find(L"C:\\"));
+    DeleteFileW(canary.c_str());
+}
+
+TEST_F(TamselTest, a_temporary_folder_that_cannot_take_the_copy_is_told_to_the_user) {
+    WriteFileBytes(install + L"Tamsel.dat", "[]");
+    const std::wstring missing = scratch.File(L"no\\such\\temp");
+    SetEnvironmentVariableW(L"TEMP", missing.c_str());
+    UniqueKernelHandle process = Start(install + L"Tamsel.exe");
+    SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    const HWND box = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导");
+    ASSERT_NE(nullptr, box);
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(Ended(process));
+    EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty());
+    EXPECT_FALSE(FileExists(missing)) << "the folder is not made";
 }
 
 TEST_F(TamselTest, without_temp_it_runs_where_it_was_started) {

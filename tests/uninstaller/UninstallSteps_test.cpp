@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(UninstallerText, split_by_any_of_and_the_folder_of_a_path) {
     struct Split {
         std::wstring text;
@@ -86,9 +88,10 @@ TEST(UninstallerFileList, only_listed_files_and_folders_inside_the_installation_
     WriteFileBytes(install + L"b.txt", "x");
     WriteFileBytes(scratch.File(L"outside.txt"), "x");
 
-    EXPECT_EQ(FileListOutcome::Read,
+    EXPECT_EQ(FileListOutcome::FilesRemain,
               DeleteListedFiles(install, R"([{"name":"Velkaro.exe"},{"name":"skin"},{"name":"..\\outside.txt"},)"
-                                         R"({"name":"missing.dll"},{"name":""},{"name":"b.txt"}])"));
+                                         R"({"name":"missing.dll"},{"name":""},{"name":"b.txt"}])"))
+        << "b.txt, listed past the empty name, is left";
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
     EXPECT_FALSE(FileExists(install + L"skin")) << "a listed folder goes with its contents";
     EXPECT_TRUE(FileExists(scratch.File(L"outside.txt"))) << "nothing outside the installation folder";
@@ -103,11 +106,11 @@ TEST(UninstallerFileList, names_are_literal_and_wildcards_delete_nothing) {
     ScratchTree scratch;
     const std::wstring install = scratch.File(L"Velkaro") + L"\\";
     ASSERT_TRUE(CreateDirectoryTree(install + L"skin"));
-    const std::vector<std::wstring> files = {L"a.txt", L"b.dll", L"skin\\main.xml", L"skin\\c.png"};
+    const std::vector<std::wstring> files = {L"Velkaro.exe", L"a.txt", L"b.dll", L"skin\\main.xml", L"skin\\c.png"};
     for (const std::wstring& file : files)
         WriteFileBytes(install + file, "x");
 
-    EXPECT_EQ(FileListOutcome::Read,
+    EXPECT_EQ(FileListOutcome::NothingFound,
               DeleteListedFiles(install, R"([{"name":"*.txt"},{"name":"?.dll"},{"name":"skin\\*"},)"
                                          R"({"name":"skin\\*.*"},{"name":"*"},{"name":"<.txt"}])"));
     for (const std::wstring& file : files)
@@ -124,9 +127,11 @@ TEST(UninstallerFileList, a_listed_link_goes_as_a_link_and_nothing_behind_it_is_
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, link);
     ASSERT_NE(0u, link & FILE_ATTRIBUTE_REPARSE_POINT) << "the system shows the folder link as a link";
 
-    EXPECT_EQ(FileListOutcome::Read,
-              DeleteListedFiles(install, R"([{"name":"cache\\keep.txt"},{"name":"cache"},{"name":"data"},)"
-                                         R"({"name":"Velkaro.exe"}])"));
+    // WINE: the host's links cannot be removed (below), so what is left of them makes the uninstall incomplete.
+    const FileListOutcome outcome =
+        DeleteListedFiles(install, R"([{"name":"cache\\keep.txt"},{"name":"cache"},{"name":"data"},)"
+                                   R"({"name":"Velkaro.exe"}])");
+    EXPECT_TRUE(outcome == FileListOutcome::Complete || outcome == FileListOutcome::FilesRemain);
     EXPECT_TRUE(FileExists(kept)) << "nothing behind a link is deleted";
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
     EXPECT_FALSE(FileExists(install + L"data\\own.txt")) << "the real contents of a listed folder go";
@@ -139,6 +144,106 @@ TEST(UninstallerFileList, a_listed_link_goes_as_a_link_and_nothing_behind_it_is_
     }
 }
 
+TEST(UninstallerFileList, the_outcome_is_what_is_left_in_the_folder) {
+    struct Row {
+        const char* what;
+        const char* list;
+        FileListOutcome outcome;
+        std::vector<std::wstring> left;
+        bool skinInUse = false;
+    };
+    const std::vector<std::wstring> all = {L"Velkaro.exe", L"skin.txt", L"log2.log", L"cache\\a.bin"};
+    const Row rows[] = {
+        {"everything listed",
+         R"([{"name":"Velkaro.exe"},{"name":"skin.txt"},{"name":"log2.log"},{"name":"cache"}])",
+         FileListOutcome::Complete,
+         {}},
+        {"an empty name in the middle",
+         R"([{"name":"Velkaro.exe"},{"name":""},{"name":"skin.txt"}])",
+         FileListOutcome::FilesRemain,
+         {L"skin.txt", L"log2.log", L"cache\\a.bin"}},
+        {"names that match nothing", R"([{"name":"gone.dll"},{"name":"old\\x.png"},{"name":"..\\Velkaro.exe"}])",
+         FileListOutcome::NothingFound, all},
+        {"an old list naming only the log",
+         R"([{"name":"log2.log"}])",
+         FileListOutcome::FilesRemain,
+         {L"Velkaro.exe", L"skin.txt", L"cache\\a.bin"}},
+        {"a file in use",
+         R"([{"name":"skin.txt"},{"name":"Velkaro.exe"},{"name":"log2.log"},{"name":"cache"}])",
+         FileListOutcome::FilesRemain,
+         {L"skin.txt"},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchTree scratch;
+        const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+        ASSERT_TRUE(CreateDirectoryTree(install + L"cache"));
+        for (const std::wstring& file : all)
+            WriteFileBytes(install + file, "x");
+        // Open without sharing deletion, as a program that still runs holds its files.
+        UniqueKernelHandle held;
+        if (row.skinInUse)
+            held.reset(CreateFileW((install + L"skin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+        EXPECT_EQ(row.outcome, DeleteListedFiles(install, row.list));
+        for (const std::wstring& file : all) {
+            const bool left = std::find(row.left.begin(), row.left.end(), file) != row.left.end();
+            EXPECT_EQ(left, FileExists(install + file)) << testing::PrintToString(file);
+        }
+    }
+}
+
+TEST(UninstallerFileList, only_the_clients_own_folder_is_an_installation_folder) {
+    ScratchTree scratch;
+    const std::wstring client = scratch.File(L"client") + L"\\";
+    const std::wstring listOnly = scratch.File(L"list-only") + L"\\";
+    const std::wstring other = scratch.File(L"other") + L"\\";
+    const std::wstring programFolder = scratch.File(L"program-folder") + L"\\";
+    for (const std::wstring& folder : {client, listOnly, other, programFolder + L"Velkaro.exe"})
+        ASSERT_TRUE(CreateDirectoryTree(folder));
+    WriteFileBytes(client + L"Velkaro.exe", "x");
+    WriteFileBytes(listOnly + L"Tamsel.dat", "[]");
+    WriteFileBytes(other + L"canary.txt", "x");
+    struct Row {
+        std::wstring folder;
+        bool client;
+    };
+    const Row rows[] = {
+        {client, true},
+        {listOnly, true},
+        {other, false},
+        {programFolder, false},
+        {L"C:\\", false},
+        {L"", false},
+        {client.substr(0, client.size() - 1), false},
+        {L"\\\\server\\share\\", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.client, IsClientInstallFolder(row.folder)) << testing::PrintToString(row.folder);
+
+    // Nothing is deleted in a folder that is not the client's.
+    EXPECT_EQ(FileListOutcome::NotInstallFolder, DeleteListedFiles(other, R"([{"name":"canary.txt"}])"));
+    EXPECT_TRUE(FileExists(other + L"canary.txt"));
+}
+
+TEST_F(UninstallEntryTest, an_entry_naming_a_drives_root_or_temp_deletes_nothing_there) {
+    const std::wstring canary = L"C:\\velkaro-uninstall-canary.txt";
+    WriteFileBytes(canary, "x");
+    WriteFileBytes(L"C:\\Velkaro.exe", "x"); // even a file named as the client's program does not make it the client's
+    WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"velkaro-uninstall-canary.txt"},{"name":"Velkaro.exe"}])");
+    WriteFileBytes(temp + L"\\Velkaro.exe", "x");
+    for (const std::wstring& uninstallString : {std::wstring(L"C:\\Tamsel.exe"), temp + L"\\Tamsel.exe"}) {
+        WriteEntry(uninstallString, L"");
+        EXPECT_EQ(FileListOutcome::NotInstallFolder, UninstallFilesStep()) << testing::PrintToString(uninstallString);
+    }
+    EXPECT_TRUE(FileExists(canary));
+    EXPECT_TRUE(FileExists(std::wstring(L"C:\\Velkaro.exe")));
+    EXPECT_TRUE(FileExists(temp + L"\\Velkaro.exe"));
+    DeleteFileW(canary.c_str());
+    DeleteFileW(L"C:\\Velkaro.exe");
+}
+
 TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_the_list_from_temp) {
     const std::wstring install = scratch.File(L"Velkaro") + L"\\";
     ASSERT_TRUE(CreateDirectoryTree(install));
@@ -147,7 +252,7 @@ TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_the_lis
     WriteEntry(install + L"Tamsel.exe", L"");
     WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
     EXPECT_EQ(install, ReadInstallFolder());
-    EXPECT_EQ(FileListOutcome::Read, UninstallFilesStep());
+    EXPECT_EQ(FileListOutcome::Complete, UninstallFilesStep());
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
     EXPECT_TRUE(FileExists(install + L"keep.txt"));
 }
