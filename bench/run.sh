@@ -11,6 +11,7 @@
 #                                             that connection plus the reply's RSA blocks decrypted)
 #   full paint                                bench/paint_bench.exe (library / the same picture drawn straight with GDI)
 #   RSA decryption of one block               bench/rsa_bench.exe (client key / OpenSSL with a CRT key)
+# One Wine desktop process stays up for the whole run, as a Windows session always has its desktop.
 # Samples go to BUILD_DIR/bench/samples.txt. Benchmarks report; nothing here passes or fails on a time.
 set -euo pipefail
 
@@ -42,6 +43,13 @@ rm -rf "$state"
 mkdir -p "$state"
 samples="$build/bench/samples.txt"
 : >"$samples"
+
+# A Windows session always has its desktop: one Wine desktop process, held by the harness's keeper, serves every
+# launch below, so no launch (subject or floor) pays for starting it and the launch ratios compare the programs.
+bash "$top/scripts/start-desktop.sh" "$build"
+desktop_pid() { bash "$top/scripts/desktop-pid.sh"; }
+desktop=$(desktop_pid)
+echo "bench: one Wine desktop process (pid $desktop, held by desktop_keeper.exe) stays up for all launch rounds" >&2
 
 bash "$top/scripts/devservice.sh" start "$state/service" --reset
 trap 'bash "$top/scripts/devservice.sh" stop "$state/service"' EXIT
@@ -275,3 +283,9 @@ for key, name, goal in rows:
     print(f"| {name} | {cell(subject)} | {cell(floor)} | {ratio} | {goal} |")
 PY
 echo "build: $build ($arch), $rounds rounds, load before and after: $load_before / $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "$desktop" ] && [ "$(desktop_pid)" = "$desktop" ]; then
+    echo "desktop: one Wine desktop process (pid $desktop) was up for every launch of every round"
+else
+    echo "desktop: the Wine desktop process did not stay up (pid ${desktop:-none} at the start, $(desktop_pid) at the end):" \
+        "launch figures include starting it"
+fi

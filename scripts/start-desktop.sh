@@ -10,17 +10,9 @@ if ! VELKARO_RUN_LIMIT=60 bash "$here/wine-run.sh" "$build/tests/harness/acp_che
     echo "start-desktop: Wine does not run with code page 936; check the zh_CN.UTF-8 locale" >&2
     exit 1
 fi
-# Other test worlds on this machine have desktop processes too: only the one on this prefix counts.
-desktop_runs() {
-    local pid
-    for pid in $(pgrep -f 'explorer.exe'); do
-        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
-    done
-    return 1
-}
 wine "$build/tests/harness/desktop_keeper.exe" </dev/null >/dev/null 2>&1 &
 for _ in $(seq 1 100); do
-    desktop_runs && exit 0
+    [ -n "$(bash "$here/desktop-pid.sh")" ] && exit 0
     sleep 0.1
 done
 echo "start-desktop: Wine's desktop process did not start" >&2
