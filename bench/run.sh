@@ -6,11 +6,13 @@
 # The subjects and their floors:
 #   launch → main / sign-in window painted   Velkaro.exe against bench/bare_window.exe (a window painted once with GDI+)
 #   private memory after sign-in              the same two processes (anonymous pages, /proc smaps_rollup)
-#   idle CPU while accelerating               the signed-in client accelerating, the bare window idle, 10 s each
+#   idle CPU while accelerating               the signed-in client accelerating, the bare window idle, 10 s each;
+#                                             the driver-library stand-in's share shown apart (bench/standin_call.exe)
 #   API request after the first               bench/request_bench.exe (client request / kept libcurl connection, and
 #                                             that connection plus the reply's RSA blocks decrypted)
 #   full paint                                bench/paint_bench.exe (library / the same picture drawn straight with GDI)
 #   RSA decryption of one block               bench/rsa_bench.exe (client key / OpenSSL with a CRT key)
+# One Wine desktop process stays up for the whole run, as a Windows session always has its desktop.
 # Samples go to BUILD_DIR/bench/samples.txt. Benchmarks report; nothing here passes or fails on a time.
 set -euo pipefail
 
@@ -42,6 +44,13 @@ rm -rf "$state"
 mkdir -p "$state"
 samples="$build/bench/samples.txt"
 : >"$samples"
+
+# A Windows session always has its desktop: one Wine desktop process, held by the harness's keeper, serves every
+# launch below, so no launch (subject or floor) pays for starting it and the launch ratios compare the programs.
+bash "$top/scripts/start-desktop.sh" "$build"
+desktop_pid() { bash "$top/scripts/desktop-pid.sh"; }
+desktop=$(desktop_pid)
+echo "bench: one Wine desktop process (pid $desktop, held by desktop_keeper.exe) stays up for all launch rounds" >&2
 
 bash "$top/scripts/devservice.sh" start "$state/service" --reset
 trap 'bash "$top/scripts/devservice.sh" stop "$state/service"' EXIT
@@ -85,17 +94,41 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { 
 # Context switches of all threads of a process: each is a wake-up or a preemption.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' || true; }
 
-# CPU of the process (and of the wineserver) over 10 s, as percent of one core, and its wake-ups per second.
+# Calls into the driver-library stand-in so far: the sum of the per-function call counters in its state file.
+standin_state="$WINEPREFIX/drive_c/velkaro-proxysdk.state"
+standin_calls() { awk -F= '/^calls\./ { n += $2 } END { print n + 0 }' "$standin_state" 2>/dev/null || echo 0; }
+
+# CPU of the process (and of the wineserver) over 10 s, as percent of one core, and its wake-ups per second; for the
+# client also the calls it made into the driver-library stand-in meanwhile (idle_percent, standin_per_second).
 measure_idle() {
     local side=$1 pid=$2 server
     server=$(linux_pid '(^|/)wineserver')
-    local c0 s0 w0 c1 s1 w1
-    c0=$(cpu_ns "$pid"); s0=$(cpu_ns "$server"); w0=$(switches "$pid")
+    local c0 s0 w0 k0 c1 s1 w1 k1
+    c0=$(cpu_ns "$pid"); s0=$(cpu_ns "$server"); w0=$(switches "$pid"); k0=$(standin_calls)
     sleep 10
-    c1=$(cpu_ns "$pid"); s1=$(cpu_ns "$server"); w1=$(switches "$pid")
-    sample idle_cpu "$side" "$(awk -v d=$((c1 - c0)) 'BEGIN { printf "%.4f", d / 1e9 * 100 / 10 }')" "%"
+    c1=$(cpu_ns "$pid"); s1=$(cpu_ns "$server"); w1=$(switches "$pid"); k1=$(standin_calls)
+    idle_percent=$(awk -v d=$((c1 - c0)) 'BEGIN { printf "%.4f", d / 1e9 * 100 / 10 }')
+    standin_per_second=$(awk -v d=$((k1 - k0)) 'BEGIN { printf "%.1f", d / 10 }')
+    sample idle_cpu "$side" "$idle_percent" "%"
     sample idle_wineserver_cpu "$side" "$(awk -v d=$((s1 - s0)) 'BEGIN { printf "%.4f", d / 1e9 * 100 / 10 }')" "%"
     sample idle_wakeups "$side" "$(awk -v d=$((w1 - w0)) 'BEGIN { printf "%.1f", d / 10 }')" "/s"
+}
+
+# The driver-library stand-in's share of the client's idle CPU: its calls per second in the idle window times the CPU
+# of one such call, timed apart (bench/standin_call.exe on a copy of the stand-in's state). The library the client
+# ships with keeps its counters in the kernel; the stand-in reads and rewrites a state file on every call, which is
+# the test world's cost, not the client's.
+measure_standin_share() {
+    cp "$standin_state" "$state/standin-copy.state"
+    local per_call share
+    per_call=$(wine "$build/bench/standin_call.exe" "$(winepath -w "$install_dir/proxysdk.dll")" \
+        "$(winepath -w "$state/standin-copy.state")" 300 | awk '$1 == "SAMPLE" { print $4 }')
+    [ -n "$per_call" ] || { echo "bench: the stand-in call could not be timed" >&2; return 0; }
+    share=$(awk -v n="$standin_per_second" -v ms="$per_call" 'BEGIN { printf "%.4f", n * ms / 10 }')
+    sample standin_call_cpu subject "$per_call" ms
+    sample idle_standin_calls subject "$standin_per_second" "/s"
+    sample idle_standin_cpu subject "$share" "%"
+    sample idle_cpu_without_standin subject "$(awk -v a="$idle_percent" -v b="$share" 'BEGIN { printf "%.4f", a - b }')" "%"
 }
 
 # Starts PROGRAM under launch_timer with its window titles; the timer's control input stays open on fd 4 until
@@ -181,6 +214,7 @@ client_session() {
          measure_idle subject "$pid"
          xdotool mousemove "$((X + 249))" "$((Y + 456))" click 1
          sleep 4
+         measure_standin_share
      fi
      stop_timer)
 }
@@ -241,6 +275,10 @@ done
 import statistics, sys
 rows = [
     ("idle_cpu", "idle CPU while accelerating (% of a core)", "<= 0.2 % (absolute)"),
+    ("idle_standin_cpu", "of which the driver-library stand-in's calls (% of a core)", "-"),
+    ("idle_cpu_without_standin", "idle CPU without the stand-in's calls (% of a core)", "-"),
+    ("idle_standin_calls", "stand-in calls while accelerating (/s)", "-"),
+    ("standin_call_cpu", "CPU of one stand-in call, timed apart (ms)", "-"),
     ("idle_wakeups", "context switches while accelerating (/s)", "-"),
     ("idle_wineserver_cpu", "wineserver CPU meanwhile (% of a core)", "at its floor"),
     ("launch_to_signin_window", "launch -> sign-in window painted (ms)", "<= 3x"),
@@ -275,3 +313,9 @@ for key, name, goal in rows:
     print(f"| {name} | {cell(subject)} | {cell(floor)} | {ratio} | {goal} |")
 PY
 echo "build: $build ($arch), $rounds rounds, load before and after: $load_before / $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "$desktop" ] && [ "$(desktop_pid)" = "$desktop" ]; then
+    echo "desktop: one Wine desktop process (pid $desktop) was up for every launch of every round"
+else
+    echo "desktop: the Wine desktop process did not stay up (pid ${desktop:-none} at the start, $(desktop_pid) at the end):" \
+        "launch figures include starting it"
+fi

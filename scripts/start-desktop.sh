@@ -8,18 +8,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
-# Other test worlds on this machine have desktop processes too: only the one on this prefix counts.
-desktop_runs() {
-    local pid
-    for pid in $(pgrep -f 'explorer.exe'); do
-        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
-    done
-    return 1
-}
 wine "$build/tests/harness/desktop_keeper.exe" </dev/null >/dev/null 2>&1 &
 started=""
 for _ in $(seq 1 100); do
-    desktop_runs && { started=1; break; }
+    [ -n "$(bash "$here/desktop-pid.sh")" ] && { started=1; break; }
     sleep 0.1
 done
 if [ -z "$started" ]; then

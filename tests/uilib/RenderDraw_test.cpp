@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -223,6 +224,113 @@ TEST(DrawImage, fade_alpha_and_oversized_margins) {
     CRenderer::DrawImage(small.dc(), big.get(), RECT{0, 0, 6, 6}, small.bounds(), RECT{0, 0, 20, 20}, RECT{8, 8, 8, 8},
                          true);
     CRenderer::DrawImage(small.dc(), nullptr, RECT{0, 0, 6, 6}, small.bounds(), RECT{0, 0, 20, 20}, kNoCorners, true);
+}
+
+namespace {
+
+// The images BlendThatDraws draws before it blends.
+const std::vector<UniqueGdiObject<HBITMAP>>* g_drawnWhileBlending = nullptr;
+
+// AlphaBlend after drawing every image of g_drawnWhileBlending somewhere else.
+BOOL WINAPI BlendThatDraws(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                           int sourceWidth, int sourceHeight, BLENDFUNCTION blend) {
+    PixelSurface scratch(2, 2);
+    for (const UniqueGdiObject<HBITMAP>& other : *g_drawnWhileBlending) {
+        CRenderer::DrawImage(scratch.dc(), other.get(), scratch.bounds(), scratch.bounds(), RECT{0, 0, 1, 1},
+                             kNoCorners, true);
+    }
+    return SkinUI::GetAlphaBlend()(dc, x, y, width, height, source, sourceX, sourceY, sourceWidth, sourceHeight, blend);
+}
+
+// Whether bitmap can be selected into a DC now: a bitmap selected into another DC cannot, nor be deleted.
+bool Selectable(HBITMAP bitmap) {
+    UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    const SelectObjectScope selected(dc.get(), bitmap);
+    return selected.Selected();
+}
+
+} // namespace
+
+TEST(DrawImage, a_paint_keeps_its_images_only_until_it_ends_or_they_are_freed) {
+    // More images than a thread keeps selected, each drawn twice in turn into its own cell: every cell shows its
+    // own image, whichever image DC drew it.
+    constexpr int kImages = 11;
+    std::vector<UniqueGdiObject<HBITMAP>> images;
+    for (int i = 0; i < kImages; ++i) {
+        const DWORD colour = 0xFF000000u | static_cast<DWORD>(i + 1) << 16 | static_cast<DWORD>(kImages - i);
+        images.emplace_back(MakeImage(2, 2, [colour](int, int) { return colour; }));
+    }
+    PixelSurface surface(kImages * 4, 4, 0xFF00FF00);
+    {
+        const SkinUI::PaintBracket paint(surface.dc());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < kImages; ++i) {
+                const bool blended = (i + pass) % 2 == 1;
+                CRenderer::DrawImage(surface.dc(), images[i].get(), RECT{i * 4, pass * 2, i * 4 + 4, pass * 2 + 2},
+                                     surface.bounds(), RECT{0, 0, 2, 2}, kNoCorners, blended);
+            }
+        }
+        // An image freed inside the paint is deleted at once, not kept alive by the DC that drew it.
+        auto* freed = new SkinUI::LoadedImage;
+        freed->bitmap = MakeImage(2, 2, [](int, int) { return 0xFF123456u; });
+        const HBITMAP freedBitmap = freed->bitmap;
+        CRenderer::DrawImage(surface.dc(), freedBitmap, RECT{0, 0, 1, 1}, surface.bounds(), RECT{0, 0, 2, 2},
+                             kNoCorners, false);
+        CRenderer::FreeImage(freed);
+        EXPECT_EQ(0u, ::GetObjectType(freedBitmap));
+        // The DC that held it draws the next image, not the freed one.
+        CRenderer::DrawImage(surface.dc(), images[0].get(), RECT{0, 0, 1, 1}, surface.bounds(), RECT{0, 0, 2, 2},
+                             kNoCorners, false);
+    }
+    for (int i = 0; i < kImages; ++i) {
+        const DWORD expected = static_cast<DWORD>(i + 1) << 16 | static_cast<DWORD>(kImages - i);
+        EXPECT_TRUE(surface.AllEqual(RECT{i * 4, 0, i * 4 + 4, 4}, 0xFF000000u | expected)) << i;
+        // Once the paint has ended, no image stays selected: each can be deleted or drawn into elsewhere.
+        EXPECT_TRUE(Selectable(images[i].get())) << i;
+    }
+
+    // Outside a paint nothing stays selected after its draw.
+    CRenderer::DrawImage(surface.dc(), images[1].get(), RECT{0, 0, 4, 4}, surface.bounds(), RECT{0, 0, 2, 2},
+                         kNoCorners, true);
+    EXPECT_TRUE(Selectable(images[1].get()));
+}
+
+TEST(DrawImage, a_bitmap_that_another_dc_holds_draws_nothing) {
+    UniqueGdiObject<HBITMAP> image(MakeImage(2, 2, [](int, int) { return 0xFFFF0000u; }));
+    UniqueMemoryDc holder(::CreateCompatibleDC(nullptr));
+    const SelectObjectScope held(holder.get(), image.get());
+    ASSERT_TRUE(held.Selected());
+    for (const bool inPaint : {false, true}) {
+        SCOPED_TRACE(inPaint ? "in a paint" : "outside a paint");
+        PixelSurface surface(4, 4, 0xFF00FF00);
+        std::optional<SkinUI::PaintBracket> paint;
+        if (inPaint)
+            paint.emplace(surface.dc());
+        for (const bool blended : {false, true}) {
+            CRenderer::DrawImage(surface.dc(), image.get(), surface.bounds(), surface.bounds(), RECT{0, 0, 2, 2},
+                                 kNoCorners, blended);
+        }
+        EXPECT_TRUE(surface.AllEqual(surface.bounds(), 0xFF00FF00));
+    }
+}
+
+TEST(DrawImage, a_blending_function_that_draws_does_not_take_the_image_from_the_draw_under_way) {
+    // The blending function draws a dozen other images inside every piece of a nine-grid blit: the pieces drawn
+    // after that still come from the nine-grid's own image.
+    std::vector<UniqueGdiObject<HBITMAP>> others;
+    for (int i = 0; i < 12; ++i)
+        others.emplace_back(MakeImage(1, 1, [](int, int) { return 0xFF0000FFu; }));
+    g_drawnWhileBlending = &others;
+    const DWORD parts[3] = {0xFF100000, 0xFF500000, 0xFF900000};
+    UniqueGdiObject<HBITMAP> image(MakeImage(9, 9, [&](int x, int) { return parts[x / 3]; }));
+    PixelSurface surface(30, 9, 0xFF00FF00);
+    const SkinUI::PaintBracket paint(surface.dc());
+    SkinUI::DrawImageWith(&BlendThatDraws, surface.dc(), image.get(), surface.bounds(), surface.bounds(),
+                          RECT{0, 0, 9, 9}, RECT{3, 3, 3, 3}, true, 255, false, false, false);
+    g_drawnWhileBlending = nullptr;
+    EXPECT_TRUE(surface.AllEqual(RECT{0, 0, 3, 9}, parts[0]));
+    EXPECT_TRUE(surface.AllEqual(RECT{3, 0, 27, 9}, parts[1]));
+    EXPECT_TRUE(surface.AllEqual(RECT{27, 0, 30, 9}, parts[2]));
 }
 
 TEST(ClipRegion, clips_to_rects_and_round_rects_and_restores_the_exact_outer_clip) {

@@ -7,6 +7,7 @@
 #include "foundation/UniqueHandle.h"
 #include "uilib/core/PtrArray.h"
 #include "uilib/core/UILabel.h"
+#include "uilib/core/UIRender.h"
 
 namespace SkinUI {
 
@@ -14,8 +15,9 @@ namespace SkinUI {
 struct GifFrame {
     GifFrame(int frameIndex, HBITMAP frameBitmap, int frameDelay)
         : index(frameIndex), bitmap(frameBitmap), delay(frameDelay) {}
-    // Frames of other formats carry more; they are deleted through this type.
-    virtual ~GifFrame() = default;
+    // Frames of other formats carry more; they are deleted through this type. A paint under way may still hold
+    // the bitmap selected from drawing it, and a selected bitmap cannot be deleted.
+    virtual ~GifFrame() { CRenderer::ReleaseDrawnBitmap(bitmap.get()); }
 
     int index;
     UniqueGdiObject<HBITMAP> bitmap;

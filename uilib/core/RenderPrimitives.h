@@ -17,15 +17,16 @@ COLORREF ToColorRef(DWORD argb);
 HBITMAP CreateDib32(HDC dc, int width, int height, void** bits);
 
 // One paint of a control tree into a DC. Plain text drawn into that DC inside it leaves its font selected for the
-// next text, since every font selection is costly under Wine (it reads the X resources again); the outermost
-// bracket of the thread gives the DC its own font back at the end. Text drawn into any other DC selects and
+// next text, since every font selection is costly under Wine (it reads the X resources again), and every image drawn
+// inside it stays selected in an image DC of the thread for its next draw; the outermost bracket of the thread gives
+// the DC its own font and the image DCs their own bitmaps back at the end. Text drawn into any other DC selects and
 // restores its font as usual.
-class TextFontBracket {
+class PaintBracket {
 public:
-    explicit TextFontBracket(HDC dc) noexcept;
-    TextFontBracket(const TextFontBracket&) = delete;
-    TextFontBracket& operator=(const TextFontBracket&) = delete;
-    ~TextFontBracket();
+    explicit PaintBracket(HDC dc) noexcept;
+    PaintBracket(const PaintBracket&) = delete;
+    PaintBracket& operator=(const PaintBracket&) = delete;
+    ~PaintBracket();
 
     // True inside the outermost bracket of the thread over dc.
     static bool Holds(HDC dc) noexcept;

@@ -720,7 +720,7 @@ DWORD CControlUI::GetAdjustedColor(DWORD color) const {
 bool CControlUI::Paint(HDC dc, const RECT& paintArea, CControlUI* stopControl) {
     if (this == stopControl)
         return false;
-    const TextFontBracket textFonts(dc);
+    const PaintBracket bracket(dc);
     if (!::IntersectRect(&m_paintRect, &paintArea, &m_rect))
         return true;
     if (PaintListeners.HasDelegates() && !PaintListeners.Fire(this))

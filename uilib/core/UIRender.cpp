@@ -272,8 +272,10 @@ LoadedImage* CRenderer::LoadImage(ResourceRef name, const wchar_t* type, DWORD m
 void CRenderer::FreeImage(LoadedImage* image, bool deleteRecord) {
     if (image == nullptr)
         return;
-    if (image->bitmap != nullptr)
+    if (image->bitmap != nullptr) {
+        ReleaseDrawnBitmap(image->bitmap);
         ::DeleteObject(image->bitmap);
+    }
     image->bitmap = nullptr;
     image->pixels = nullptr;
     delete[] image->unadjustedPixels;

@@ -126,6 +126,9 @@ public:
                                int* loopCount);
     // Returns a frame block (GIF or APNG) or a delay table of the frame decoders to the heap. NULL is ignored.
     static void FreeDecodedFrames(void* block);
+    // Lets go of bitmap where a paint under way on this thread keeps it selected after drawing it, so that it can
+    // be deleted or selected into another DC; whoever deletes a bitmap it drew with DrawImage calls this first.
+    static void ReleaseDrawnBitmap(HBITMAP bitmap);
     // Frees the bitmap and the unadjusted copy and, when asked, the record. NULL is ignored.
     static void FreeImage(LoadedImage* image, bool deleteRecord = true);
     // Parses and loads the description on first use and draws it into rect (a NULL dc only parses and loads).

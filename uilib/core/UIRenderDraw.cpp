@@ -24,40 +24,85 @@ bool Meets(const RECT& a, const RECT& b) {
     return ::IntersectRect(&overlap, &a, &b) != FALSE;
 }
 
+// An image DC of a thread and the bitmap it holds (NULL: its own bitmap, original, is selected).
+struct ImageSlot {
+    UniqueMemoryDc dc;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ original = nullptr;
+    // Draws under way from this DC; one in use is never given another bitmap.
+    int pins = 0;
+    unsigned lastUse = 0;
+};
+
 // What the blits of one thread reuse. A paint makes hundreds of blits and fills, and under Wine every DC, bitmap
-// and pen made or freed costs a round trip to the display: each thread keeps one memory DC for image blits, one
+// and pen made or freed costs a round trip to the display: each thread keeps a few memory DCs for image blits, one
 // holding a 1 x 1 pixel for colour fills, and the pens it drew with last.
+//
+// WINE: selecting a bitmap into a DC sets the DC up anew, its font selected again through the display driver (which
+// rereads the X resources when the home holds none), so a select and a restore per image cost far more than the
+// blit. Inside a paint (the thread's outermost PaintBracket) an image stays selected in its image DC until the paint
+// ends, and an image drawn again is not selected again. Outside a paint nothing stays selected after its draw: a
+// bitmap can be selected into one DC at a time, and one left selected could be neither deleted nor drawn into.
 class BlitScratch {
 public:
-    // The thread's image DC with nothing selected, or a new one while the thread's is lent out.
+    // A DC holding bitmap for one draw; get() is NULL when the bitmap cannot be selected (a DC elsewhere holds it).
     class ImageDc {
     public:
-        explicit ImageDc(BlitScratch& scratch) : m_scratch(scratch) {
-            if (!m_scratch.m_imageDcLent && m_scratch.m_imageDc) {
-                m_scratch.m_imageDcLent = true;
-                m_dc = m_scratch.m_imageDc.get();
+        ImageDc(BlitScratch& scratch, HBITMAP bitmap) : m_scratch(scratch) {
+            m_slot = m_scratch.SlotHolding(bitmap);
+            if (m_slot != nullptr) {
+                ++m_slot->pins;
+                m_dc = m_slot->dc.get();
                 return;
             }
+            // Every image DC is in use by draws under way (a blending function that draws): one of this draw's own.
             m_own.reset(::CreateCompatibleDC(nullptr));
-            m_dc = m_own.get();
+            if (!m_own)
+                return;
+            m_selected.emplace(m_own.get(), bitmap);
+            if (m_selected->Selected())
+                m_dc = m_own.get();
         }
         ImageDc(const ImageDc&) = delete;
         ImageDc& operator=(const ImageDc&) = delete;
         ~ImageDc() {
-            if (!m_own && m_dc != nullptr)
-                m_scratch.m_imageDcLent = false;
+            if (m_slot != nullptr && --m_slot->pins == 0 && !m_scratch.m_holding)
+                Empty(*m_slot);
         }
         HDC get() const { return m_dc; }
 
     private:
         BlitScratch& m_scratch;
+        ImageSlot* m_slot = nullptr;
+        // The selection is declared after the DC, so the bitmap goes back out before the DC is deleted.
         UniqueMemoryDc m_own;
+        std::optional<SelectObjectScope> m_selected;
         HDC m_dc = nullptr;
     };
 
     static BlitScratch& ForThisThread() {
         thread_local BlitScratch scratch;
         return scratch;
+    }
+
+    // From now on images stay selected in the image DCs after their draws (the outermost paint has begun).
+    void HoldImages() { m_holding = true; }
+
+    // Every image DC gets its own bitmap back and images are selected per draw again (the paint has ended).
+    void ReleaseImages() {
+        m_holding = false;
+        for (ImageSlot& slot : m_images) {
+            if (slot.pins == 0)
+                Empty(slot);
+        }
+    }
+
+    // The image DC holding bitmap lets go of it, so that it can be deleted or selected elsewhere.
+    void ReleaseImage(HBITMAP bitmap) {
+        for (ImageSlot& slot : m_images) {
+            if (slot.bitmap == bitmap && slot.pins == 0)
+                Empty(slot);
+        }
     }
 
     // A DC holding one premultiplied pixel of the colour; NULL when GDI cannot make it.
@@ -94,6 +139,13 @@ public:
     }
 
 private:
+    static void Empty(ImageSlot& slot) {
+        if (slot.bitmap == nullptr)
+            return;
+        ::SelectObject(slot.dc.get(), slot.original);
+        slot.bitmap = nullptr;
+    }
+
     struct PenEntry {
         UniqueGdiObject<HPEN> pen;
         UINT style = 0;
@@ -102,14 +154,46 @@ private:
     };
     static constexpr size_t kPens = 16;
 
-    BlitScratch() : m_imageDc(::CreateCompatibleDC(nullptr)) {}
+    BlitScratch() = default;
+
+    // The image DC holding bitmap, selecting it into a free or else the least recently used idle one; NULL when
+    // every one is in use by draws under way or the bitmap cannot be selected.
+    ImageSlot* SlotHolding(HBITMAP bitmap) {
+        ImageSlot* chosen = nullptr;
+        for (ImageSlot& slot : m_images) {
+            if (slot.bitmap == bitmap) {
+                slot.lastUse = ++m_useCount;
+                return &slot;
+            }
+            if (slot.pins > 0 || (chosen != nullptr && chosen->bitmap == nullptr))
+                continue;
+            if (chosen == nullptr || slot.bitmap == nullptr || slot.lastUse < chosen->lastUse)
+                chosen = &slot;
+        }
+        if (chosen == nullptr)
+            return nullptr;
+        if (!chosen->dc)
+            chosen->dc.reset(::CreateCompatibleDC(nullptr));
+        if (!chosen->dc)
+            return nullptr;
+        const HGDIOBJ previous = ::SelectObject(chosen->dc.get(), bitmap);
+        if (previous == nullptr || previous == HGDI_ERROR)
+            return nullptr;
+        if (chosen->bitmap == nullptr)
+            chosen->original = previous;
+        chosen->bitmap = bitmap;
+        chosen->lastUse = ++m_useCount;
+        return chosen;
+    }
 
     // The pixel is declared before its DC, so the DC goes first and lets go of it.
     UniqueGdiObject<HBITMAP> m_pixel;
     UniqueMemoryDc m_pixelDc;
     DWORD* m_pixelBits = nullptr;
-    UniqueMemoryDc m_imageDc;
-    bool m_imageDcLent = false;
+    static constexpr size_t kImageDcs = 8;
+    ImageSlot m_images[kImageDcs];
+    unsigned m_useCount = 0;
+    bool m_holding = false;
     PenEntry m_pens[kPens];
     size_t m_nextPen = 0;
 };
@@ -210,10 +294,9 @@ void DrawImageWith(AlphaBlendFunction blend, HDC dc, HBITMAP bitmap, const RECT&
                    bool yTiled) {
     if (bitmap == nullptr)
         return;
-    const BlitScratch::ImageDc memory(BlitScratch::ForThisThread());
+    const BlitScratch::ImageDc memory(BlitScratch::ForThisThread(), bitmap);
     if (memory.get() == nullptr)
         return;
-    SelectObjectScope selected(memory.get(), bitmap);
     ::SetStretchBltMode(dc, COLORONCOLOR);
 
     const int width = dest.right - dest.left;
@@ -458,29 +541,36 @@ void CRenderer::DrawRoundRect(HDC dc, const RECT& rect, int size, int roundWidth
 
 namespace {
 
-// The DC of the outermost text font bracket of this thread.
+// The DC of the outermost paint bracket of this thread.
 thread_local HDC t_bracketDc = nullptr;
 
 } // namespace
 
-TextFontBracket::TextFontBracket(HDC dc) noexcept {
+PaintBracket::PaintBracket(HDC dc) noexcept {
     if (t_bracketDc != nullptr || dc == nullptr)
         return;
     t_bracketDc = dc;
     m_dc = dc;
     m_font = ::GetCurrentObject(dc, OBJ_FONT);
+    BlitScratch::ForThisThread().HoldImages();
 }
 
-TextFontBracket::~TextFontBracket() {
+PaintBracket::~PaintBracket() {
     if (m_dc == nullptr)
         return;
+    BlitScratch::ForThisThread().ReleaseImages();
     if (m_font != nullptr && ::GetCurrentObject(m_dc, OBJ_FONT) != m_font)
         ::SelectObject(m_dc, m_font);
     t_bracketDc = nullptr;
 }
 
-bool TextFontBracket::Holds(HDC dc) noexcept {
+bool PaintBracket::Holds(HDC dc) noexcept {
     return dc != nullptr && dc == t_bracketDc;
+}
+
+void CRenderer::ReleaseDrawnBitmap(HBITMAP bitmap) {
+    if (bitmap != nullptr)
+        BlitScratch::ForThisThread().ReleaseImage(bitmap);
 }
 
 void CRenderer::DrawText(HDC dc, CWindowManagerUI* manager, RECT& rect, const wchar_t* text, DWORD color, int font,
@@ -493,7 +583,7 @@ void CRenderer::DrawText(HDC dc, CWindowManagerUI* manager, RECT& rect, const wc
     ::SetTextColor(dc, ToColorRef(VisibleColor(color)));
     const HFONT textFont = manager->GetFont(font);
     std::optional<SelectObjectScope> selected;
-    if (!TextFontBracket::Holds(dc))
+    if (!PaintBracket::Holds(dc))
         selected.emplace(dc, textFont);
     else if (::GetCurrentObject(dc, OBJ_FONT) != textFont)
         ::SelectObject(dc, textFont);
