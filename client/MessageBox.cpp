@@ -179,8 +179,6 @@ void CMessageBoxExWnd::SetVisible(const wchar_t* name, bool visible) {
 }
 
 void CMessageBoxExWnd::OnWindowInit() {
-    // What the user was told, for whoever reads the log afterwards.
-    VLOG(L"提示框[%s]：%s", m_title.GetData(), m_text.GetData());
     CenterWindow();
     SetVisible(L"waring_ico_ver", m_showIcon);
     SetVisible(L"ok_btn", m_buttons == 1 || m_buttons == 2);

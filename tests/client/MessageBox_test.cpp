@@ -5,9 +5,6 @@
 #include "tests/client/MessageBoxDriver.h"
 
 #include "foundation/MsgDispatch.h"
-#include "foundation/StringUtil.h"
-#include "foundation/WriteLogFile.h"
-#include "tests/foundation/TestSupport.h"
 #include "uilib/controls/RichEdit.h"
 #include "uilib/core/UIContainer.h"
 #include "uilib/core/UILabel.h"
@@ -141,14 +138,7 @@ TEST_F(MessageBoxTest, client_box_has_its_size_and_texts_and_centres_on_its_owne
         ClickControl(box, L"ok_btn");
         return true;
     });
-    ScratchFolder scratch;
-    TestProgramLog().SetLogFile(scratch.File(L"log2.log"), 1024);
     ASSERT_EQ(1, Show(L"错误提示", L"登录失败，请稍后再试", 2));
-    // The log keeps what the user was told.
-    const std::string logged = ReadFileBytes(scratch.File(L"log2.log"));
-    const std::wstring logText(reinterpret_cast<const wchar_t*>(logged.data()), logged.size() / sizeof(wchar_t));
-    TestProgramLog().SetLogFile(L"", 0);
-    EXPECT_NE(logText.find(L"提示框[错误提示]：登录失败，请稍后再试\r\n"), std::wstring::npos) << WideToUtf8(logText);
 
     EXPECT_EQ(492, window.right - window.left);
     EXPECT_EQ(352, window.bottom - window.top);
