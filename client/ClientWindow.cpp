@@ -139,5 +139,7 @@ LRESULT ClientWindowBase::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& handle
 }
 
 int ClientWindowBase::ShowMessage(const std::wstring& title, const std::wstring& text, int buttons) {
+    // What the user is told, for whoever reads the log afterwards (the box draws its text: no window shows it).
+    VLOG(L"提示框[%s]：%s", title.c_str(), text.c_str());
     return ShowMessageBoxEx(m_hWnd, title, text, true, buttons, L"确定", L"取消", 492, 352);
 }

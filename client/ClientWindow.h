@@ -53,7 +53,7 @@ public:
     virtual LRESULT OnSize(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
     // One of the client's message boxes owned by this window (icon shown, "确定" and "取消", 492 x 352): 1 when
-    // the first button was chosen. A question goes on only on 1.
+    // the first button was chosen. A question goes on only on 1. The log keeps its title and text.
     virtual int ShowMessage(const std::wstring& title, const std::wstring& text, int buttons);
 
     SkinUI::CWindowManagerUI& GetManager() { return m_manager; }

@@ -6,8 +6,10 @@
 #include <cwchar>
 
 CWriteLogFile::CWriteLogFile(SourceTag sourceTag, Turns turns) : sourceTag_(sourceTag), turns_(turns) {
+    // Auto-reset: a wait that ends on the event takes the turn, so a finished entry lets exactly one writer in. A
+    // manual-reset event let every waiting writer in at once, and their entries came out garbled.
     if (turns_ == Turns::Event)
-        turnEvent_.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+        turnEvent_.reset(CreateEventW(nullptr, FALSE, TRUE, nullptr));
 }
 
 void CWriteLogFile::SetLogFile(const std::wstring& path, int maxSizeKB) {
@@ -54,11 +56,10 @@ void CWriteLogFile::WriteEntry(const wchar_t* sourceFile, int line, const wchar_
         AppendEntry(sourceFile, line, message, length);
         return;
     }
-    // A manual-reset event is no strict lock: a writer that waited its time out writes anyway, and a set event
-    // may let several waiting writers through at once. Without an event there is no turn to take: no entry.
+    // The event is no strict lock: a writer that waited its time out writes anyway. Without an event there is no
+    // turn to take: no entry.
     if (WaitForSingleObject(turnEvent_.get(), EventWaitMs) == WAIT_FAILED)
         return;
-    ResetEvent(turnEvent_.get());
     AppendEntry(sourceFile, line, message, length);
     SetEvent(turnEvent_.get());
 }

@@ -50,7 +50,7 @@ private:
 
     SourceTag sourceTag_;
     Turns turns_;
-    UniqueKernelHandle turnEvent_; // Turns::Event: manual reset, signalled while no writer is at work
+    UniqueKernelHandle turnEvent_; // Turns::Event: auto reset, signalled while no writer is at work
     std::wstring path_;
     unsigned long long maxSizeBytes_ = 0;
     CMutexLock lock_; // survives a worker killed mid-entry, which would otherwise stall every later entry

@@ -7,6 +7,7 @@ Shared by the main job's demo (scripts/demo.py) and the end-to-end test (tests/e
 use the programs the same way. Runs with Debian's /usr/bin/python3 and nothing beyond its standard library.
 """
 
+import ctypes
 import hashlib
 import json
 import os
@@ -298,8 +299,12 @@ class Shots:
 def grab(rect):
     """The screen's pixels inside rect (left, top, right, bottom) as rows of (r, g, b)."""
     left, top, right, bottom = rect
-    data = subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                           "-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=30).stdout
+    return _pixels(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}"])
+
+
+def _pixels(command):
+    """The picture an ImageMagick command writes, as rows of (r, g, b)."""
+    data = subprocess.run(command + ["-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=30).stdout
     # Binary PPM: "P6", width, height, maximum, one white-space byte, then the pixels (one byte per channel up to a
     # maximum of 255).
     fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
@@ -318,15 +323,42 @@ def dominant_colour(pixels):
     return max(counts, key=counts.get)
 
 
-def ink_columns(pixels, threshold=80):
-    """How many columns hold a pixel that stands out from the region's most common colour (its background)."""
+def _ink(pixels, threshold=80):
+    """The columns that hold a pixel standing out from the region's most common colour (its background)."""
     background = dominant_colour(pixels)
     columns = set()
     for row in pixels:
         for x, pixel in enumerate(row):
             if sum(abs(a - b) for a, b in zip(pixel, background)) > threshold:
                 columns.add(x)
-    return len(columns)
+    return columns
+
+
+def ink_columns(pixels, threshold=80):
+    """How many columns hold a pixel that stands out from the region's background."""
+    return len(_ink(pixels, threshold))
+
+
+def _ink_profile(pixels):
+    """Whether each column has ink, from the first column with ink to the last."""
+    columns = _ink(pixels)
+    return [x in columns for x in range(min(columns), max(columns) + 1)] if columns else []
+
+
+# The face that the prefix puts in place of the skin's fonts (scripts/wine-prefix.reg).
+FACE_FILE = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+
+
+def shows_bold_text(pixels, text, size):
+    """Whether pixels show text in the skin's bold font of size pixels: its columns with ink are those of text as
+    ImageMagick draws it in the same face, one pixel further apart per character, as Wine draws the bold it makes up
+    for a face without one. Measured on the panel's account name: the right name matches in width and in 95% of
+    its columns; names a character longer, shorter or different differ in width or in 9% of the columns or more."""
+    drawn = _ink_profile(pixels)
+    expected = _ink_profile(_pixels(["convert", "-background", "black", "-fill", "white", "-font", FACE_FILE,
+                                     "-pointsize", str(size), "-kerning", "1", "label:" + text]))
+    alike = sum(a == b for a, b in zip(drawn, expected)) / max(len(drawn), len(expected), 1)
+    return abs(len(drawn) - len(expected)) <= 1 and alike >= 0.93
 
 
 def text_area(window, name):
@@ -467,6 +499,15 @@ def client_log(install_dir):
     return data.decode("utf-16-le", errors="replace").lstrip("\ufeff")
 
 
+# The line the client logs for every message box it shows: "提示框[title]：text".
+_BOX_LOGGED = re.compile(r"提示框\[[^\]\r\n]*\]：(.*?)\r?$", re.M)
+
+
+def box_texts(install_dir):
+    """The texts of the message boxes the client has shown, oldest first, as its log2.log tells them."""
+    return _BOX_LOGGED.findall(client_log(install_dir))
+
+
 def call_log(path):
     """A stand-in's call log: one list of fields per line."""
     try:
@@ -524,6 +565,24 @@ def file_digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def adopt_orphans():
+    """Makes this process the reaper of the processes its Wine programs start: Wine hands every process it starts
+    over to the nearest reaper at once, so that is how their exit codes can be read (exit_code)."""
+    pr_set_child_subreaper = 36
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(pr_set_child_subreaper, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def exit_code(pid, timeout=30):
+    """Waits for a child process (adopted ones included) to end; its exit code, or -N for a signal N."""
+    def ended():
+        done, status = os.waitpid(pid, os.WNOHANG)
+        return (os.waitstatus_to_exitcode(status),) if done else None
+
+    return wait_for(f"process {pid} to end", ended, timeout)[0]
+
+
 def start_program(install_dir, program, log_path, env=None):
     """Starts an installed program from its folder, as its shortcut would."""
     out = open(log_path, "ab")
@@ -563,8 +622,11 @@ class Client:
         self.env = env
         self.process = None
         self.main = None
+        # How many of the boxes that log2.log tells of have been checked.
+        self.boxes_checked = 0
 
     def start(self):
+        self.boxes_checked = len(box_texts(self.install_dir))
         self.process = start_program(self.install_dir, "Velkaro.exe", self.output_path, self.env)
         self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60)
 
@@ -585,9 +647,16 @@ class Client:
         click_control(window, "login_btn")
         wait_window_gone("the sign-in window to close", window)
 
-    def wait_box(self, what):
-        """Waits for the program's message box (its native title is the main window's)."""
-        return wait_window(what, f"^{MAIN_TITLE}$", BOX)
+    def wait_box(self, text):
+        """Waits for the program's message box (its native title is the main window's); the box, which must be the
+        only one shown since the last, tells text (as the client's log says: the box draws it, it has no window
+        text)."""
+        box = wait_window(f"the message {text}", f"^{MAIN_TITLE}$", BOX)
+        told = wait_for("log2.log to tell the box's text",
+                        lambda: box_texts(self.install_dir)[self.boxes_checked:], 10)
+        self.boxes_checked += len(told)
+        assert told == [text], f"the boxes told {told}, not [{text!r}]"
+        return box
 
     @staticmethod
     def dismiss(box):
@@ -599,22 +668,29 @@ class Client:
         self.click("user_opt")
         self.click("close_opt")
         self.click("close_btn")
-        self.process.wait(timeout=30)
+        code = self.process.wait(timeout=30)
+        assert code == 0, f"the client ended with exit code {code}"
 
 
 def start_uninstaller(install_dir, output_path):
-    """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder) and waits for
-    its window; returns the process and the window."""
+    """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder, which this
+    process adopts) and waits for its window; returns the process and the window."""
+    adopt_orphans()
     program = start_program(install_dir, "Tamsel.exe", output_path)
     return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60)
 
 
 def finish_uninstaller(program, wizard):
-    """Closes the uninstaller's finish page with its button."""
+    """Closes the uninstaller's finish page with its button; both processes, the one started from the installation
+    folder and its copy, must end with exit code 0."""
+    copy = wizard.pid()
     wizard.layout = UNINSTALLER_DONE
     click_control(wizard, "ins_new_client_btn")
     wait_window_gone("the uninstaller to close", wizard)
-    program.wait(timeout=30)
+    codes = {"Tamsel.exe": program.wait(timeout=30)}
+    if copy != program.pid:
+        codes["its copy"] = exit_code(copy)
+    assert set(codes.values()) == {0}, f"the uninstaller's exit codes: {codes}"
 
 
 def folder_empty(path):

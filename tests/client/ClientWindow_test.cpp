@@ -2,8 +2,11 @@
 // round corner, the system commands, the call queue and closing with a result.
 
 #include "client/ClientWindow.h"
+#include "tests/client/MessageBoxDriver.h"
 
 #include "engine/WindowTargets.h"
+#include "foundation/StringUtil.h"
+#include "tests/foundation/TestSupport.h"
 #include "uilib/core/UIControl.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +126,22 @@ TEST(ClientWindow, system_close_hides_and_maximise_is_ignored) {
     ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     window.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(::IsIconic(hwnd));
+}
+
+TEST(ClientWindow, a_message_box_tells_the_log_what_it_showed) {
+    SmallWindow window;
+    CreateHidden(window);
+    ScratchFolder scratch;
+    TestProgramLog().SetLogFile(scratch.File(L"log2.log"), 1024);
+    BoxDriver driver([](CMessageBoxExWnd& box) {
+        ClickControl(box, L"ok_btn");
+        return true;
+    });
+    EXPECT_EQ(window.ShowMessage(L"错误提示", L"登录失败，请稍后再试", 1), 1);
+    const std::string bytes = ReadFileBytes(scratch.File(L"log2.log"));
+    TestProgramLog().SetLogFile(L"", 0);
+    const std::wstring logged(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    EXPECT_NE(logged.find(L"提示框[错误提示]：登录失败，请稍后再试\r\n"), std::wstring::npos) << WideToUtf8(logged);
 }
 
 TEST(ClientWindow, queued_calls_run_once_in_order_and_close_with_a_result) {

@@ -724,7 +724,24 @@ TEST(MainWnd, the_watchdog_stops_an_acceleration_without_heartbeat_replies_for_e
     EXPECT_EQ(bed.data->GetStopReason(), 103);
     EXPECT_TRUE(w.boxes.empty()) << "the watchdog stops without a message";
     EXPECT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u);
-    EXPECT_NE(bed.LogText().find(L"停止进行中"), std::wstring::npos) << "the second tick's stop is dropped";
+}
+
+// Once a stop is under way, the stop requests that come before it ends are dropped: the engine's end that the stop
+// itself brings about, or a watchdog tick, shows no message and does not change why the acceleration stopped.
+TEST(MainWnd, a_stop_under_way_drops_the_stop_requests_that_come_meanwhile) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    StartAccelerating(bed);
+    devservice::Post("/log/clear");
+    w.boxes.clear();
+    w.Click(L"stop_acc_btn");
+    w.QueueCall(&MainWindowTarget::StopAcceleration, 0, STOP_REASON_ENGINE_EXIT);
+    w.QueueCall(&MainWindowTarget::StopAcceleration, 0, STOP_REASON_PING_TIMEOUT);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(w) && !bed.data->IsAccelerating(); }));
+    EXPECT_TRUE(w.boxes.empty()) << WideToUtf8(w.boxes.empty() ? L"" : w.boxes[0].text);
+    EXPECT_EQ(bed.data->GetStopReason(), STOP_REASON_USER);
+    EXPECT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u) << "one stop, one end report";
 }
 
 TEST(MainWnd, a_confirmed_line_change_while_accelerating_restarts_on_the_new_line) {

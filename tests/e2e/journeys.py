@@ -18,17 +18,20 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Service,
-    Shots,
-    Layout, call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller,
-    find_windows, folder_empty, grab, ink_columns, install_client, log, reg_query, reg_values, start_program,
-    start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path, wine,
-    world_commands, world_processes)
+    Shots, Layout, call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller,
+    find_windows, folder_empty, grab, ink_columns, install_client, log, reg_query, reg_values, shows_bold_text,
+    start_program, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path,
+    wine, world_commands, world_processes)
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
 CHOSEN_LINE, CHOSEN_MODE, CHOSEN_ROW, CHOSEN_PORT = 102, 1, 2, 18602
 # The first line of the service's list: an account that chose no line accelerates on it.
 DEFAULT_LINE = 101
+# Its mode 2, the second row. Mode 2's route file asks for no route ("black"): Wine shows no VPN adapter to route
+# through, and the VPN itself is what the journey follows.
+MODE2_LINE, MODE2_ROW = 101, 1
+MODE2_ROUTE_FILE = "black\r\n"
 ROW_WIDTH, ROW_HEIGHT = 480, 50
 # Heartbeats every 10 s instead of the seeded 300, so that one arrives within the test.
 PING_SECONDS = 10
@@ -151,6 +154,12 @@ class Journeys:
                  all(ink_columns(grab(self.client.main.screen_rect(label))) >= 10
                      for label in ("account_lab", "remain_time_lab")), 20)
 
+    def panel_names(self, account):
+        """Waits for the panel to show the account's name (a new account's nickname is its name) in its label, drawn
+        in the skin's font 3 (15 pixels, bold)."""
+        label = self.client.main.screen_rect("account_lab")
+        wait_for(f"the panel to name the account {account}", lambda: shows_bold_text(grab(label), account, 15), 10)
+
     def wait_accelerating(self, starts, line=CHOSEN_LINE):
         """Waits for the start of the starts-th acceleration on line: the engine runs, the rules are set, the service
         has the start report."""
@@ -186,6 +195,7 @@ class Journeys:
         with self.step("install"):
             self.service.call("/reset", {})
             self.service.call("/settings", {"pingtime": PING_SECONDS})
+            self.service.call("/files", {"route": MODE2_ROUTE_FILE})
             install_client(self.build, self.install)
             with open(self.outside_file, "w") as f:
                 f.write("a file of the user next to the installation folder\n")
@@ -222,11 +232,7 @@ class Journeys:
                      lambda: all(ink_columns(grab(self.row_rect(lines, row))) >= 20 for row in range(6)), 20)
             assert ink_columns(grab(self.row_rect(lines, 6))) == 0, "a seventh line row shows"
         with self.step("line-chosen"):
-            row = self.row_rect(lines, CHOSEN_ROW)
-            before = grab(row)
-            left, top, _, _ = LINES.rect("line_list_tile")
-            click_point(lines, left + ROW_WIDTH // 2, top + CHOSEN_ROW * ROW_HEIGHT + ROW_HEIGHT // 2)
-            wait_for("the chosen row to be marked", lambda: grab(row) != before, 10)
+            self.click_row(lines, CHOSEN_ROW)
             click_control(lines, "close_btn")
             wait_window_gone("the line window to close", lines)
             # The panel names the chosen line and mode.
@@ -267,7 +273,7 @@ class Journeys:
             # acceleration.
             self.service.call("/lines", {"line_id": CHOSEN_LINE, "enabled": False})
             self.assert_requests("the refused heartbeat", "/Speed/Server/pingLink", code=10015)
-            box = self.client.wait_box("the message that tells the user")
+            box = self.client.wait_box("线路已关闭，请选择其他线路")
             self.wait_clean_stop(2)
             self.shots.take("service-ends-acceleration-message")
             self.client.dismiss(box)
@@ -279,7 +285,7 @@ class Journeys:
             for pid in self.engine_pids():
                 os.kill(pid, signal.SIGKILL)
             self.assert_log("加速器组件意外终止")
-            box = self.client.wait_box("the message 加速器组件意外终止")
+            box = self.client.wait_box("加速器组件意外终止")
             self.wait_clean_stop(3)
             self.shots.take("engine-killed-message")
             self.client.dismiss(box)
@@ -292,7 +298,7 @@ class Journeys:
             self.type_into(window, "new_pwd_edit", NEW_PASSWORD)
             click_control(window, "reset_pwd_btn")
             self.assert_requests("the new password", "/Speed/User/setPassword", password=NEW_PASSWORD)
-            box = self.client.wait_box("the message 密码修改成功")
+            box = self.client.wait_box("密码修改成功")
             self.client.dismiss(box)
             wait_window_gone("the password window to close", window)
 
@@ -306,7 +312,7 @@ class Journeys:
             self.type_into(window, "recharge_code_edit", CARD)
             click_control(window, "recharge_btn")
             self.assert_requests("the recharge card", "/Speed/Recharge/payCard", card_code=CARD)
-            box = self.client.wait_box("the message 充值成功")
+            box = self.client.wait_box("充值成功")
             self.client.dismiss(box)
             wait_window_gone("the recharge window to close", window)
             grown = self.account("demo")["expires_at"]
@@ -340,16 +346,13 @@ class Journeys:
             wait_window_gone("the register window to close", window)
             assert self.account(NEW_USER)["expires_at"] > time.time(), "the new account has no trial time"
             self.panel_signed_in()
+            self.panel_names(NEW_USER)
 
     def client_killed_and_restarted(self):
         with self.step("client-killed"):
             # The new account has chosen no line: the line the signed-out account chose is not carried over.
             self.press_accelerate(1, DEFAULT_LINE)
-            pid = self.client.main.pid()
-            assert pid in world_processes("Velkaro.exe"), f"the main window's pid {pid} is not the client"
-            os.kill(pid, signal.SIGKILL)
-            self.client.process.wait(timeout=30)
-            wait_window_gone("the killed client's window to go", self.client.main)
+            self.kill_client()
             assert self.engine_pids() and self.rules(), "the killed client's engine and rules should be left over"
             assert self.session(4)["ended_at"] is None, "a killed client cannot have reported the end"
         with self.step("client-restarted-clean"):
@@ -358,10 +361,55 @@ class Journeys:
             wait_for("start-up to end the left-over engine", lambda: not self.engine_pids())
             wait_for("start-up to clear the left-over rules", lambda: not self.rules())
             assert len(self.sdk_calls("DeleteRuleAll")) > cleared_before
-            assert self.sdk_calls("DeleteVpn") and not self.vpn_up(), "start-up left a VPN"
             # The saved sign-in signs the new account in again by itself.
             self.assert_requests("the saved sign-in", "/Speed/User/getUser", count=3)
             self.panel_signed_in()
+
+    def vpn_left_by_killed_client(self):
+        """Mode 2 brings a VPN up; a client killed while accelerating leaves it, and the next start removes it."""
+        with self.step("mode2-killed"):
+            self.choose_row(MODE2_ROW)
+            self.client.click("acc_btn")
+            # The second start on this line (the killed client's was the first).
+            self.assert_requests("the start report", "/Speed/Server/successUp", 2, line_id=MODE2_LINE)
+            wait_for("the VPN to come up", self.vpn_up)
+            self.kill_client()
+            assert self.vpn_up(), "the killed client's VPN should be left over"
+            assert self.session(5)["ended_at"] is None, "a killed client cannot have reported the end"
+        with self.step("mode2-restarted-clean"):
+            removed_before = len(self.sdk_calls("DeleteVpn"))
+            self.client.start()
+            wait_for("start-up to remove the left-over VPN", lambda: not self.vpn_up())
+            assert len(self.sdk_calls("DeleteVpn")) > removed_before, "the VPN went, but not through DeleteVpn"
+            self.assert_requests("the saved sign-in", "/Speed/User/getUser", count=4)
+            self.panel_signed_in()
+
+    def kill_client(self):
+        """Kills the client as a crash or the task manager would."""
+        pid = self.client.main.pid()
+        assert pid in world_processes("Velkaro.exe"), f"the main window's pid {pid} is not the client"
+        os.kill(pid, signal.SIGKILL)
+        code = self.client.process.wait(timeout=30)
+        assert code == -signal.SIGKILL, f"the client ended by itself (exit code {code}) before it was killed"
+        wait_window_gone("the killed client's window to go", self.client.main)
+
+    def choose_row(self, row):
+        """Chooses a row of the line window and closes the window."""
+        self.client.click("line_sel_btn")
+        lines = wait_window("the line window", "^线路选择$", LINES)
+        wait_for("the line rows to show", lambda: ink_columns(grab(self.row_rect(lines, row))) >= 20, 20)
+        self.click_row(lines, row)
+        click_control(lines, "close_btn")
+        wait_window_gone("the line window to close", lines)
+
+    def click_row(self, lines, row):
+        rect = self.row_rect(lines, row)
+        before = grab(rect)
+        left, top, _, _ = LINES.rect("line_list_tile")
+        click_point(lines, left + ROW_WIDTH // 2, top + row * ROW_HEIGHT + ROW_HEIGHT // 2)
+        wait_for("the chosen row to be marked", lambda: grab(rect) != before, 10)
+
+    def quit_client(self):
         with self.step("client-quit"):
             self.client.quit()
             self.assert_log("客户端正常关闭")
@@ -503,6 +551,8 @@ def main():
         journeys.sign_out()
         journeys.register()
         journeys.client_killed_and_restarted()
+        journeys.vpn_left_by_killed_client()
+        journeys.quit_client()
         journeys.uninstall()
         journeys.uninstall_tampered_entry()
         journeys.uninstall_incomplete()
@@ -511,14 +561,21 @@ def main():
         log(f"e2e: FAILED: {failure!r}\n" + traceback.format_exc())
         log("e2e: the client's log:\n" + client_log(journeys.install)[-3000:])
         log("e2e: processes:\n  " + "\n  ".join(c[:160] for c in world_commands().values()))
-        log(f"e2e: screenshots in {journeys.shots.folder}")
-        return 1
+        return closing(journeys, 1, f"e2e: FAILED: {failure}; screenshots in {journeys.shots.folder}")
     if journeys.failed_checks:
         log("e2e: FAILED checks:\n  " + "\n  ".join(journeys.failed_checks))
-        log(f"e2e: screenshots in {journeys.shots.folder}")
-        return 1
-    log(f"e2e: all journeys passed in {time.monotonic() - started:.0f} s; screenshots in {journeys.shots.folder}")
-    return 0
+        return closing(journeys, 1, f"e2e: FAILED checks; screenshots in {journeys.shots.folder}")
+    return closing(journeys, 0, f"e2e: all journeys passed in {time.monotonic() - started:.0f} s; "
+                                f"screenshots in {journeys.shots.folder}")
+
+
+def closing(journeys, code, line):
+    """Logs the run's closing line and leaves it beside the screenshots, for the test runner to print once the tests
+    have run (it shows the output of no test that passed); code is the run's exit code."""
+    log(line)
+    with open(os.path.join(journeys.shots.folder, "summary.txt"), "w", encoding="utf-8") as summary:
+        summary.write(line + "\n")
+    return code
 
 
 if __name__ == "__main__":

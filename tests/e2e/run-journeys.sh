@@ -8,6 +8,9 @@ scripts="$here/../../scripts"
 build=$(cd "$1" && pwd)
 world=$(cd "$2" && pwd)
 shots=$3
+# Mode 2 builds its routes from the first route of the system's table, and with lo alone that table is empty: one
+# route of a documentation range through lo (this world's own network, so it leads nowhere else).
+ip route add 203.0.113.0/24 dev lo
 bash "$scripts/start-desktop.sh" "$build"
 bash "$scripts/devservice.sh" start "$world/service" --reset
 trap 'bash "$scripts/devservice.sh" stop "$world/service"' EXIT

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,42 @@ std::string DriverOrigin(const std::wstring& path) {
 std::string Utf8(const std::wstring& text) {
     return WideToUtf8(text);
 }
+
+// Programs that stand for running games: copies of the engine stand-in under the games' names, listening on ports
+// of their own, ended with the test.
+class GamePrograms {
+public:
+    GamePrograms(EngineBed& bed, std::vector<std::wstring> names) : names_(std::move(names)) {
+        const std::wstring folder = bed.File(L"games");
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        for (const std::wstring& name : names_) {
+            EngineLaunchFields fields;
+            fields.entranceIp = "127.0.0.1";
+            fields.entrancePort = 9;
+            fields.mainPort = FreeLoopbackPort();
+            programs_.push_back(std::make_unique<ChildProcess>());
+            EXPECT_TRUE(
+                programs_.back()->Start(CopyStandin(L"Torv.exe", folder, name), BuildEngineCommandLine(fields)));
+        }
+    }
+
+    const std::wstring& Name(size_t index) const { return names_[index]; }
+
+    // The games and the test program as one snapshot lists them, in its order.
+    std::vector<ProcessEntry> InSnapshotOrder() const {
+        std::vector<ProcessEntry> found;
+        for (const ProcessEntry& process : ListProcesses()) {
+            if (process.id == ::GetCurrentProcessId() ||
+                std::find(names_.begin(), names_.end(), process.exeName) != names_.end())
+                found.push_back(process);
+        }
+        return found;
+    }
+
+private:
+    std::vector<std::wstring> names_;
+    std::vector<std::unique_ptr<ChildProcess>> programs_;
+};
 
 } // namespace
 
@@ -283,6 +321,9 @@ TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_
     EchoServer entrance;
     SetLinePort(101, entrance.port());
     EngineBed bed(true);
+    // Three games run: the test program itself and two programs of their own (started before the engine logs its
+    // calls, so only the client's engine logs there).
+    GamePrograms games(bed, {L"Kestrune.exe", L"Ombrafell.exe"});
     ScopedEnv torvLog(L"VELKARO_TORV_LOG", bed.File(L"torv.log").c_str());
     ScopedEnv processIni(L"VELKARO_TORV_PROCESS_INI", L"Lorvane.exe|TqLauncher.exe");
     ScopedEnv flowStep(L"VELKARO_PROXYSDK_FLOW_STEP", L"1048576");
@@ -290,8 +331,15 @@ TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_
     ServerConfig config;
     ASSERT_TRUE(bed.data->GetServerConfig(&config));
     ASSERT_FALSE(config.aclPath.empty()) << "the service's ACL file was downloaded";
-    // The test program itself stands for a running game; the empty piece is a rule of its own.
-    config.processList = L"Lorvane.exe||engine_tests.exe|ENGINE_TESTS.EXE";
+    // The games are handed over process by process, in the order of one snapshot: the list names the later of the
+    // two games first, so that going name by name would give another order. The test program matches two names
+    // and is handed over under each; the empty piece is a rule of its own.
+    const std::vector<ProcessEntry> snapshot = games.InSnapshotOrder();
+    ASSERT_EQ(snapshot.size(), 3u);
+    const bool lastIsGame = snapshot[2].id != ::GetCurrentProcessId();
+    const std::wstring later = lastIsGame ? snapshot[2].exeName : snapshot[1].exeName;
+    const std::wstring earlier = later == games.Name(0) ? games.Name(1) : games.Name(0);
+    config.processList = L"Lorvane.exe||" + later + L"|engine_tests.exe|ENGINE_TESTS.EXE|" + earlier;
     bed.data->SetServerConfig(config);
     WriteFileBytes(bed.File(L"dldomain.txt"), "example");
     devservice::Post("/log/clear");
@@ -333,17 +381,25 @@ TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_
     EXPECT_EQ(EchoThrough(48080, "hello through the line"), "hello through the line");
 
     // The driver library saw the run in order.
-    const std::string ourPid = std::to_string(::GetCurrentProcessId());
-    const CallLogLines expectedTail = {
+    CallLogLines expectedTail = {
         {"SetLoadingFlow", "0"},
         {"ProcessMd5AndSign", config.processMd5, config.processSign},
         {"InsertProcessForPot", "Lorvane.exe", "48080"},
         {"InsertProcessForPot", "", "48080"},
+        {"InsertProcessForPot", Utf8(later), "48080"},
         {"InsertProcessForPot", "engine_tests.exe", "48080"},
         {"InsertProcessForPot", "ENGINE_TESTS.EXE", "48080"},
-        {"AddPidFromProcess", ourPid, "engine_tests.exe"},
-        {"AddPidFromProcess", ourPid, "ENGINE_TESTS.EXE"},
+        {"InsertProcessForPot", Utf8(earlier), "48080"},
     };
+    for (const ProcessEntry& game : snapshot) {
+        const std::string pid = std::to_string(game.id);
+        if (game.id == ::GetCurrentProcessId()) {
+            expectedTail.push_back({"AddPidFromProcess", pid, "engine_tests.exe"});
+            expectedTail.push_back({"AddPidFromProcess", pid, "ENGINE_TESTS.EXE"});
+        } else {
+            expectedTail.push_back({"AddPidFromProcess", pid, Utf8(game.exeName)});
+        }
+    }
     CallLogLines calls = bed.DriverCalls();
     std::vector<std::string> names = CallNames(calls);
     const CallLogLines head(calls.begin(), calls.begin() + std::min<size_t>(4, calls.size()));

@@ -8,11 +8,13 @@ namespace {
 
 std::atomic<DWORD> parkingThread{0};
 std::atomic<HANDLE> parkedEvent{nullptr};
+std::atomic<HANDLE> releaseEvent{nullptr};
 
 } // namespace
 
-void ParkAtNextAllocation(HANDLE parked) {
+void ParkAtNextAllocation(HANDLE parked, HANDLE release) {
     parkedEvent = parked;
+    releaseEvent = release;
     parkingThread = GetCurrentThreadId();
 }
 
@@ -23,8 +25,13 @@ void StopParking() {
 void* operator new(std::size_t size) {
     const DWORD park = parkingThread.load();
     if (park != 0 && park == GetCurrentThreadId()) {
+        // Parks once: the allocations after a release go on as usual.
+        parkingThread = 0;
         SetEvent(parkedEvent.load());
-        Sleep(INFINITE);
+        if (const HANDLE release = releaseEvent.load())
+            WaitForSingleObject(release, INFINITE);
+        else
+            Sleep(INFINITE);
     }
     if (void* block = std::malloc(size ? size : 1))
         return block;

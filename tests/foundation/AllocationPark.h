@@ -6,7 +6,8 @@
 
 #include <windows.h>
 
-// From now on, the calling thread parks at its next allocation and sets parked (an event) when it gets there.
-void ParkAtNextAllocation(HANDLE parked);
+// From now on, the calling thread parks at its next allocation and sets parked (an event) when it gets there. It
+// stays parked for good, or, given release (an event), until release is set, and then allocates and goes on.
+void ParkAtNextAllocation(HANDLE parked, HANDLE release = nullptr);
 // No thread parks any more (a thread already parked stays so).
 void StopParking();

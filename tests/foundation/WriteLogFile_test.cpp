@@ -227,9 +227,10 @@ unsigned __stdcall WriteEntries(void* arg) {
     return 0;
 }
 
-TEST(log_file, entries_of_concurrent_threads_never_interleave) {
+// Every entry of several threads writing at once is in the file once, whole.
+void WriteConcurrentlyAndCheckEveryEntry(CWriteLogFile::Turns turns) {
     ScratchFolder folder;
-    CWriteLogFile log;
+    CWriteLogFile log(CWriteLogFile::SourceTag::Shown, turns);
     log.SetLogFile(folder.File(L"log2.log"), 4096);
     Writer writers[WriterThreads];
     std::vector<UniqueKernelHandle> threads;
@@ -256,6 +257,14 @@ TEST(log_file, entries_of_concurrent_threads_never_interleave) {
         EXPECT_TRUE(seen.insert({thread, entry}).second) << "entry written twice";
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(WriterThreads * EntriesPerWriter));
+}
+
+// Both ways of taking turns: the client's lock and the uninstaller's event.
+TEST(log_file, entries_of_concurrent_threads_never_interleave) {
+    for (const CWriteLogFile::Turns turns : {CWriteLogFile::Turns::Lock, CWriteLogFile::Turns::Event}) {
+        SCOPED_TRACE(turns == CWriteLogFile::Turns::Lock ? "lock" : "event");
+        WriteConcurrentlyAndCheckEveryEntry(turns);
+    }
 }
 
 // A killed worker may die holding the log's lock; the next writer must still get it.
@@ -295,21 +304,29 @@ TEST(log_file, the_log_lock_is_handed_on_when_its_holder_is_killed) {
     EXPECT_EQ(WaitForSingleObject(later.get(), 10000), WAIT_OBJECT_0);
 }
 
-struct StalledWriter {
+// A writer that stops inside its entry, after it has taken its turn: for good, or until release is set.
+struct ParkedWriter {
     CWriteLogFile* log;
     HANDLE parked;
+    HANDLE release;
+    const wchar_t* text;
 };
 
-// Stops for good inside its entry, after it has taken its turn.
-unsigned __stdcall WriteAndStall(void* arg) {
-    auto* writer = static_cast<StalledWriter*>(arg);
-    ParkAtNextAllocation(writer->parked);
-    writer->log->Log(nullptr, 0, L"stalled");
+unsigned __stdcall WriteParked(void* arg) {
+    auto* writer = static_cast<ParkedWriter*>(arg);
+    ParkAtNextAllocation(writer->parked, writer->release);
+    writer->log->LogRaw(nullptr, 0, writer->text);
     return 0;
 }
 
-unsigned __stdcall WriteAfter(void* arg) {
-    static_cast<CWriteLogFile*>(arg)->Log(nullptr, 0, L"after the wait");
+struct PlainWriter {
+    CWriteLogFile* log;
+    const wchar_t* text;
+};
+
+unsigned __stdcall WritePlain(void* arg) {
+    auto* writer = static_cast<PlainWriter*>(arg);
+    writer->log->LogRaw(nullptr, 0, writer->text);
     return 0;
 }
 
@@ -320,12 +337,13 @@ TEST(log_file, the_event_form_writes_on_after_waiting_for_a_stalled_writer) {
     log.SetLogFile(folder.File(L"log2.log"), 1024);
     log.Log(nullptr, 0, L"before");
     UniqueKernelHandle parked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    StalledWriter stalled{&log, parked.get()};
-    UniqueKernelHandle stuck(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteAndStall, &stalled, 0, nullptr)));
+    ParkedWriter stalled{&log, parked.get(), nullptr, L"stalled"};
+    UniqueKernelHandle stuck(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteParked, &stalled, 0, nullptr)));
     ASSERT_EQ(WaitForSingleObject(parked.get(), 10000), WAIT_OBJECT_0);
     StopParking();
 
-    UniqueKernelHandle later(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteAfter, &log, 0, nullptr)));
+    PlainWriter after{&log, L"after the wait"};
+    UniqueKernelHandle later(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WritePlain, &after, 0, nullptr)));
     const bool written = WaitForSingleObject(later.get(), 15000) == WAIT_OBJECT_0;
     TerminateThread(stuck.get(), 0);
     ASSERT_TRUE(written) << "the second writer waits for ever";
@@ -333,6 +351,34 @@ TEST(log_file, the_event_form_writes_on_after_waiting_for_a_stalled_writer) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(21), L"before");
     EXPECT_EQ(lines[1].substr(21), L"after the wait");
+}
+
+// The uninstaller's form takes turns: a writer that comes while another is inside its entry waits until that entry
+// is written (within the event's wait), so the entries follow one another whole, in the order of their turns.
+TEST(log_file, the_event_form_lets_the_next_writer_in_once_the_entry_before_is_written) {
+    ScratchFolder folder;
+    CWriteLogFile log(CWriteLogFile::SourceTag::Omitted, CWriteLogFile::Turns::Event);
+    log.SetLogFile(folder.File(L"log2.log"), 1024);
+    UniqueKernelHandle inside(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ParkedWriter first{&log, inside.get(), release.get(), L"first"};
+    UniqueKernelHandle firstThread(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WriteParked, &first, 0, nullptr)));
+    ASSERT_EQ(WaitForSingleObject(inside.get(), 10000), WAIT_OBJECT_0);
+
+    PlainWriter secondWriter{&log, L"second"};
+    UniqueKernelHandle second(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WritePlain, &secondWriter, 0, nullptr)));
+    // A third of the event's wait: the second writer is still waiting for its turn.
+    const DWORD early = WaitForSingleObject(second.get(), CWriteLogFile::EventWaitMs / 3);
+    SetEvent(release.get());
+    EXPECT_EQ(early, static_cast<DWORD>(WAIT_TIMEOUT)) << "the second writer wrote while the first was in its entry";
+    const HANDLE both[] = {firstThread.get(), second.get()};
+    ASSERT_EQ(WaitForMultipleObjects(2, both, TRUE, 15000), WAIT_OBJECT_0);
+    const std::vector<std::wstring> lines = Lines(ReadLogText(folder.File(L"log2.log")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(21), L"first");
+    EXPECT_EQ(lines[1].substr(21), L"second");
 }
 
 } // namespace

@@ -53,6 +53,17 @@ std::string ReplyBody(const std::string& path) {
     return log.empty() ? std::string() : log[log.size() - 1]["reply"]["body"].asString();
 }
 
+// The logged requests of path once there are count of them, or whatever there is after ten seconds.
+Json::Value LoggedAtLeast(const std::string& path, Json::ArrayIndex count) {
+    const ULONGLONG deadline = ::GetTickCount64() + 10000;
+    for (;;) {
+        Json::Value entries = Log(path);
+        if (entries.size() >= count || ::GetTickCount64() >= deadline)
+            return entries;
+        ::Sleep(20);
+    }
+}
+
 // Points TEMP at a fresh folder for one test and puts it back afterwards.
 class TempFolder {
 public:
@@ -619,9 +630,7 @@ TEST_F(NetManagerEndpoints, heartbeats_of_an_ended_run_are_neither_sent_nor_coun
         (void)client.net.PingLink(&lateCode, &lateError);
         lateDone = true;
     });
-    const ULONGLONG deadline = ::GetTickCount64() + 10000;
-    while (Log("/Speed/Server/pingLink").size() < 2 && ::GetTickCount64() < deadline)
-        ::Sleep(20);
+    (void)LoggedAtLeast("/Speed/Server/pingLink", 2);
     client.net.EndHeartbeats();
     EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20));
     EXPECT_TRUE(lateDone.load()) << "the end report went out before the heartbeat on the way had ended";
@@ -636,6 +645,39 @@ TEST_F(NetManagerEndpoints, heartbeats_of_an_ended_run_are_neither_sent_nor_coun
     client.net.BeginHeartbeats();
     EXPECT_TRUE(client.net.PingLink(&code, &error)) << WideToUtf8(error);
     EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 3u);
+}
+
+// Runs follow one another: the next one opens once the end report of the last has its answer, and the failed
+// heartbeats of the last one do not count towards the next one's limit.
+TEST_F(NetManagerEndpoints, a_new_run_waits_for_the_last_end_report_and_counts_its_own_failures_only) {
+    ServiceClient client;
+    SignInOnLine101(client);
+    client.data->SetAccelState(1, true, 101);
+    client.net.BeginHeartbeats();
+    int code = 0;
+    std::wstring error;
+    const Json::Value twoCloses = Reply(R"({"close": true, "count": 2})"); // the attempt and its resend
+    for (int failure = 1; failure <= NetManager::kToleratedPingFailures; ++failure) {
+        Script("/Speed/Server/pingLink", twoCloses);
+        ASSERT_TRUE(client.net.PingLink(&code, &error)) << failure;
+    }
+
+    // The run ends and its end report is slow to be answered; the next run begins meanwhile.
+    client.net.EndHeartbeats();
+    Script("/Speed/Server/endUp", Reply(R"({"delay_ms": 1500})"));
+    std::thread ending([&] { EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20)); });
+    (void)LoggedAtLeast("/Speed/Server/endUp", 1);
+    client.net.BeginHeartbeats();
+    const Json::Value ended = Log("/Speed/Server/endUp");
+    ending.join();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(ended[0]["reply"].isNull()) << "the next run began while the last one's end report was unanswered";
+
+    // The new run's first failure is its first: hidden like the others.
+    Script("/Speed/Server/pingLink", twoCloses);
+    code = -1;
+    EXPECT_TRUE(client.net.PingLink(&code, &error));
+    EXPECT_EQ(code, 10001);
 }
 
 TEST_F(NetManagerEndpoints, reports_send_their_fields) {
