@@ -44,9 +44,8 @@ inside() {
     local build=$1 pid exe
     [ "${VELKARO_64BIT_ONLY:-}" = 1 ] || fail "the harness did not pass the 64-bit-only path on"
     ! "$velkaro_wine32_loader" --version >/dev/null 2>&1 || fail "the 32-bit loader still starts in the harness"
-    VELKARO_RUN_LIMIT=60 bash "$scripts/wine-run.sh" "$build/tests/harness/acp_check.exe" ||
-        fail "a 64-bit test program did not run in the harness"
-    wine "$build/tests/harness/desktop_keeper.exe" </dev/null >/dev/null 2>&1 &
+    # The desktop holder and the code page check, both 64-bit test programs, as every test run starts them.
+    bash "$scripts/start-desktop.sh" "$build" || fail "64-bit test programs did not run in the harness"
     # Other test worlds run the same program: only the one in this world's network counts.
     local own_net p
     own_net=$(readlink /proc/self/ns/net)
