@@ -9,7 +9,7 @@ packages=(
     wine wine64 wine32:i386
     xvfb xauth xdotool imagemagick x11-apps fonts-wqy-microhei locales zip unzip
     libz-mingw-w64-dev libstb-dev googletest
-    iproute2 util-linux procps psmisc openssl ca-certificates
+    iproute2 util-linux procps psmisc openssl ca-certificates gdb
     python3 python3-cryptography
 )
 
