@@ -16,9 +16,9 @@ velkaro_runs_32bit() {
     "$loader" --version >/dev/null 2>&1
 }
 
-# The build folder's target processor (i686 or x86_64), from its CMake cache.
+# The build folder's target processor (i686 or x86_64), from the toolchain file its CMake cache names.
 velkaro_build_arch() {
-    sed -n 's/^CMAKE_SYSTEM_PROCESSOR:[A-Z]*=//p' "$1/CMakeCache.txt" 2>/dev/null
+    sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=.*toolchain-\(.*\)-mingw\.cmake$/\1/p' "$1/CMakeCache.txt" 2>/dev/null
 }
 
 # The plain notice for a run that could not use the shipped 32-bit programs. SHIPPED names their build folder and

@@ -36,6 +36,9 @@ check() {
         ! velkaro_runs_32bit "$dir/starts" || fail "VELKARO_64BIT_ONLY=1 does not take the 64-bit-only path"
     )
     velkaro_64bit_only_notice shipped ran | grep -q 'built but NOT run' || fail "the notice does not say so"
+    # The bench refuses a 32-bit build where it cannot run: it must tell one from the cache of its build folder.
+    echo "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=/src/cmake/toolchain-i686-mingw.cmake" >"$dir/CMakeCache.txt"
+    [ "$(velkaro_build_arch "$dir")" = i686 ] || fail "a build folder's processor reads as '$(velkaro_build_arch "$dir")'"
     echo "check: passed"
 }
 
