@@ -25,8 +25,7 @@ velkaro_build_arch() {
 # RAN the 64-bit one that was used instead.
 velkaro_64bit_only_notice() {
     local shipped=$1 ran=$2 why
-    if [ "${VELKARO_64BIT_ONLY:-0}" = 1 ] && [ -x "$velkaro_wine32_loader" ] &&
-        "$velkaro_wine32_loader" --version >/dev/null 2>&1; then
+    if [ "${VELKARO_64BIT_ONLY:-0}" = 1 ] && VELKARO_64BIT_ONLY=0 velkaro_runs_32bit; then
         why="VELKARO_64BIT_ONLY=1 asks for the 64-bit-only path"
     else
         why="this machine cannot run 32-bit code: Wine's 32-bit loader $velkaro_wine32_loader does not start"

@@ -42,25 +42,16 @@ check() {
     echo "check: passed"
 }
 
-# Inside the world's harness: the 32-bit loader is out of reach, and a 64-bit program runs under the 64-bit loader.
+# Inside the world's harness: the 32-bit loader is out of reach, and 64-bit programs (the test programs, and the desktop
+# process they start) run under the 64-bit loader.
 inside() {
     local build=$1 pid exe
     [ "${VELKARO_64BIT_ONLY:-}" = 1 ] || fail "the harness did not pass the 64-bit-only path on"
     ! "$velkaro_wine32_loader" --version >/dev/null 2>&1 || fail "the 32-bit loader still starts in the harness"
     # The desktop holder and the code page check, both 64-bit test programs, as every test run starts them.
     bash "$scripts/start-desktop.sh" "$build" || fail "64-bit test programs did not run in the harness"
-    # Other test worlds run the same program: only the one in this world's network counts.
-    local own_net p
-    own_net=$(readlink /proc/self/ns/net)
-    pid=""
-    for _ in $(seq 1 100); do
-        for p in $(pgrep -f 'desktop_keeper.exe' || true); do
-            [ "$(readlink "/proc/$p/ns/net" 2>/dev/null)" = "$own_net" ] && pid=$p
-        done
-        [ -n "$pid" ] && break
-        sleep 0.1
-    done
-    [ -n "$pid" ] || fail "the 64-bit test program did not start"
+    pid=$(bash "$scripts/desktop-pid.sh")
+    [ -n "$pid" ] || fail "Wine's desktop process did not start"
     exe=$(readlink "/proc/$pid/exe")
     tr '\0' '\n' <"/proc/$pid/environ" | grep -qx 'WINELOADER=/usr/lib/wine/wine64' ||
         fail "wine did not start the 64-bit loader (WINELOADER of the program: $(tr '\0' '\n' <"/proc/$pid/environ" |
