@@ -380,6 +380,7 @@ LRESULT CMainWnd::OnTimer(WPARAM timerId, LPARAM, bool& handled) {
     switch (timerId) {
     case kServerClockTimer:
         ++m_serverTime;
+        m_serverClockTick = TickCount();
         break;
     case kHeartbeatTimer:
         if (m_threads.StartThread(&PingLinkThread, nullptr) == 0)

@@ -134,6 +134,8 @@ private:
 
     // Brings the window forward with its notification-area icon and window icon.
     void ShowWindowExtras();
+    // (Re)starts the server clock's one-second timer from now.
+    void StartServerClock();
     // The end of every quit: the core's shut-down (end report, engine, rules, VPN), then the window closes. Once.
     void ShutDownAndClose();
 
@@ -145,6 +147,11 @@ private:
     std::function<void()> m_firstPaintWork;
     // Written by the window's thread, read by the start worker.
     std::atomic<int> m_serverTime{0};
+    // The clock's timer runs, and when it last advanced the clock (tick count); the milliseconds of a second it had
+    // run before it was last started again, which the clock is owed.
+    bool m_serverClockRunning = false;
+    DWORD m_serverClockTick = 0;
+    DWORD m_serverClockOwedMs = 0;
     DWORD m_lastRemainingTimeRequest = 0;
     // When the running acceleration started (tick count): its heartbeat replies are counted from then.
     DWORD m_accelerationStartTick = 0;

@@ -184,8 +184,17 @@ void CMainWnd::OnPingLinkFailed(uintptr_t a, uintptr_t b) {
 
 void CMainWnd::SetServerTime(uintptr_t a, uintptr_t) {
     m_serverTime = static_cast<int>(static_cast<uint32_t>(a));
-    if (::SetTimer(m_hWnd, kServerClockTimer, 1000, nullptr) == 0)
+    m_serverClockOwedMs = 0;
+    StartServerClock();
+}
+
+void CMainWnd::StartServerClock() {
+    if (::SetTimer(m_hWnd, kServerClockTimer, 1000, nullptr) == 0) {
         VLOG(L"服务器时钟定时器创建失败 err=%lu", ::GetLastError());
+        return;
+    }
+    m_serverClockRunning = true;
+    m_serverClockTick = TickCount();
 }
 
 void CMainWnd::StartAcceleration(uintptr_t, uintptr_t) {
@@ -211,6 +220,14 @@ void CMainWnd::OnAccelerationStarted(uintptr_t, uintptr_t) {
     if (m_accTimeLab != nullptr) {
         m_accTimeLab->SetTag(1);
         (void)m_manager.SetTimer(m_accTimeLab, kAccelerationTickTimer, 1000);
+        // The clock's timer starts again in step with the tick, so that both wake the window once a second together
+        // rather than at two moments. The clock keeps the part of a second it had run, and takes it whole.
+        if (m_serverClockRunning) {
+            m_serverClockOwedMs += TickCount() - m_serverClockTick;
+            m_serverTime += static_cast<int>(m_serverClockOwedMs / 1000);
+            m_serverClockOwedMs %= 1000;
+            StartServerClock();
+        }
     }
     const UINT interval = HeartbeatIntervalMs(data.GetPingInterval());
     m_accelerationStartTick = TickCount();

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -494,6 +496,62 @@ TEST(MainWnd, acceleration_starts_ticks_every_second_and_stops) {
     // No tick runs once stopped.
     PumpUntil([] { return false; }, 1300);
     EXPECT_EQ(w.Text(L"acc_time_lab"), L"加速时间：00:00:00");
+}
+
+TEST(MainWnd, while_accelerating_the_server_clock_ticks_together_with_the_elapsed_time) {
+    MainWindowBed bed;
+    bed.WaitForStartup();
+    TestMainWnd& w = bed.window;
+    // The clock starts at 1000 s; accelerations start 0.7 s, 1.4 s and 2.1 s later, each in the middle of one of
+    // its seconds (each stop ends the elapsed-time timer).
+    w.SetServerTime(1000, 0);
+    const ULONGLONG clockStarted = ::GetTickCount64();
+    for (int start = 0; start < 3; ++start) {
+        PumpUntil([] { return false; }, 700);
+        w.GetManager().KillControlTimers(w.Find(L"acc_time_lab"));
+        w.OnAccelerationStarted(0, 0);
+    }
+    // Each start took the part of a second the clock had run: 2.1 s of it make 2 whole seconds.
+    EXPECT_EQ(1002, w.GetServerTime());
+
+    // The moments (in ms) at which the window took each timer from its queue, for 3.5 s.
+    LARGE_INTEGER frequency = {};
+    ::QueryPerformanceFrequency(&frequency);
+    const auto now = [&] {
+        LARGE_INTEGER counter = {};
+        ::QueryPerformanceCounter(&counter);
+        return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    };
+    std::vector<double> clockTicks;
+    std::vector<double> elapsedTicks;
+    const ULONGLONG watched = ::GetTickCount64();
+    while (::GetTickCount64() - watched < 3500) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_TIMER && message.hwnd == w.GetWindowHandle()) {
+                if (message.wParam == kServerClockTimer)
+                    clockTicks.push_back(now());
+                else if (message.wParam != kHeartbeatTimer && message.wParam != kWatchdogTimer)
+                    elapsedTicks.push_back(now());
+            }
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    ASSERT_GE(clockTicks.size(), 3u);
+    ASSERT_GE(elapsedTicks.size(), 3u);
+    // Both wake the window at once rather than at two moments of every second.
+    for (double clock : clockTicks) {
+        double nearest = 1e9;
+        for (double elapsed : elapsedTicks)
+            nearest = (std::min)(nearest, std::abs(clock - elapsed));
+        EXPECT_LT(nearest, 20.0) << "a clock tick " << nearest << " ms away from the nearest elapsed-time tick";
+    }
+    // The clock stays with real time, less than a second behind.
+    const auto real = static_cast<int>(1000 + (::GetTickCount64() - clockStarted) / 1000);
+    EXPECT_GE(w.GetServerTime(), real - 1);
+    EXPECT_LE(w.GetServerTime(), real);
 }
 
 TEST(MainWnd, elapsed_time_is_shown_in_unwrapped_hours) {

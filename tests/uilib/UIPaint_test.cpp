@@ -1,6 +1,7 @@
 // Painting of controls and containers into memory surfaces, and the window manager's paint pass.
 #include "tests/uilib/ControlFixture.h"
 #include "uilib/core/UILabel.h"
+#include "uilib/core/UIRender.h"
 #include "uilib/core/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,55 @@ TEST(Paint, the_paint_pass_lays_out_paints_off_screen_and_runs_the_post_paint_li
     tree.Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.dc()), PRF_CLIENT);
     EXPECT_EQ(Rgb(kGreen), Rgb(surface.At(40, 40)));
     EXPECT_EQ(Rgb(kRed), Rgb(surface.At(5, 5)));
+    tree.window.ShowWindow(false);
+}
+
+// A control that, painting after the tree, leaves a clip of one pixel on the DC.
+class ClipLeaver : public CControlUI {
+public:
+    bool PostPaint(HDC dc, const RECT& paintArea) override {
+        const bool painted = CControlUI::PostPaint(dc, paintArea);
+        ::IntersectClipRect(dc, 0, 0, 1, 1);
+        return painted;
+    }
+};
+
+TEST(Paint, the_off_screen_picture_stays_selected_between_paints_and_no_clip_outlives_a_paint) {
+    WindowTree tree(80, 60);
+    PaintCounter counter;
+    ASSERT_TRUE(tree.root->PaintListeners.Add(MakeDelegate(&counter, &PaintCounter::OnPaint)));
+    tree.root->SetBkColor(kGreen);
+    const auto placeFloat = [&](CControlUI* control, int x, int y) {
+        tree.Place(control, RECT{0, 0, 0, 0});
+        control->SetFloat(true);
+        control->SetFixedPosition(x, y);
+        control->SetFixedWidth(20);
+        control->SetFixedHeight(20);
+    };
+    auto* leaver = new ClipLeaver;
+    leaver->SetBkColor(kRed);
+    placeFloat(leaver, 0, 0);
+    ASSERT_TRUE(tree.manager.AddPostPaint(leaver));
+    auto* other = Filled(kBlue);
+    placeFloat(other, 40, 30);
+    tree.root->NeedUpdate();
+    tree.window.ShowWindow(true, false);
+    ASSERT_TRUE(PumpUntil([&] { return counter.paints > 0 && tree.manager.GetOffscreenDc() != nullptr; }));
+    EXPECT_EQ(static_cast<HGDIOBJ>(tree.manager.GetOffscreenBitmap()),
+              ::GetCurrentObject(tree.manager.GetOffscreenDc(), OBJ_BITMAP));
+
+    // The next paint covers the other control only: the clip the first one left would hide all of it.
+    ASSERT_TRUE(SameRect(RECT{40, 30, 60, 50}, other->GetRect()));
+    const int before = counter.paints;
+    other->SetBkColor(kYellow);
+    ASSERT_TRUE(PumpUntil([&] { return counter.paints > before; }));
+    // A capture of the whole window copies the picture from the DC it stays selected in.
+    const UniqueGdiObject<HBITMAP> picture(CRenderer::CaptureToBitmap(&tree.manager, RECT{0, 0, 80, 60}, nullptr, 0));
+    ASSERT_TRUE(picture);
+    BitmapPixels pixels(picture.get());
+    EXPECT_EQ(Rgb(kYellow), Rgb(pixels.At(50, 40)));
+    EXPECT_EQ(Rgb(kRed), Rgb(pixels.At(5, 5)));
+    EXPECT_EQ(Rgb(kGreen), Rgb(pixels.At(70, 10)));
     tree.window.ShowWindow(false);
 }
 

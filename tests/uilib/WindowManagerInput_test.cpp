@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,29 @@ bool PreTranslate(HWND window, UINT message, WPARAM wParam) {
 }
 
 } // namespace
+
+TEST(Input, the_key_state_flags_follow_the_threads_key_state) {
+    const struct {
+        std::vector<BYTE> held;
+        WORD flags;
+    } cases[] = {
+        {{}, 0},
+        {{VK_LBUTTON}, 0x01},
+        {{VK_RBUTTON}, 0x02},
+        {{VK_SHIFT}, 0x04},
+        {{VK_CONTROL}, 0x08},
+        {{VK_MENU}, 0x20},
+        {{VK_LBUTTON, VK_SHIFT, VK_CONTROL}, 0x0D},
+        // Keys that are not among the flags leave them alone.
+        {{VK_MBUTTON, 'A', VK_CAPITAL}, 0},
+    };
+    for (const auto& row : cases) {
+        std::vector<std::unique_ptr<HeldKey>> held;
+        for (BYTE key : row.held)
+            held.push_back(std::make_unique<HeldKey>(key));
+        EXPECT_EQ(row.flags, CWindowManagerUI::GetKeyStateFlags()) << row.held.size() << " keys held";
+    }
+}
 
 TEST(Input, hover_follows_the_mouse_with_enter_and_leave) {
     WindowTree tree;

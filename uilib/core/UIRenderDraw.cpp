@@ -598,28 +598,24 @@ HBITMAP CRenderer::CaptureToBitmap(CWindowManagerUI* manager, const RECT& rect, 
     if (width <= 0 || height <= 0)
         return nullptr;
     const HDC windowDc = manager->GetDeviceContext();
-    UniqueMemoryDc scene(::CreateCompatibleDC(windowDc));
-    if (!scene)
-        return nullptr;
-    // The manager's own off-screen picture serves when the whole window is wanted (and it can be selected here);
+    // The manager's own off-screen picture serves when the whole window is wanted and no paint is drawing it;
     // otherwise the controls before the given one are painted afresh, which is exactly what lies beneath it.
-    const HBITMAP offscreen = control == nullptr && !manager->IsLayered() ? manager->GetOffscreenBitmap() : nullptr;
+    HDC source = control == nullptr && !manager->IsLayered() && !manager->IsPainting() ? manager->GetOffscreenDc()
+                                                                                        : nullptr;
+    UniqueMemoryDc scene;
     // Declared before the selection, so that it is deleted after the selection has put the DC's own bitmap back:
     // Windows refuses to delete a bitmap that is still selected into a DC, and the bitmap would leak.
     UniqueGdiObject<HBITMAP> painted;
     std::optional<SelectObjectScope> selectedScene;
-    if (offscreen != nullptr) {
-        selectedScene.emplace(scene.get(), offscreen);
-        if (!selectedScene->Selected())
-            selectedScene.reset();
-    }
-    if (!selectedScene) {
+    if (source == nullptr) {
+        scene.reset(::CreateCompatibleDC(windowDc));
         painted.reset(::CreateCompatibleBitmap(windowDc, rect.right, rect.bottom));
-        if (!painted)
+        if (!scene || !painted)
             return nullptr;
         selectedScene.emplace(scene.get(), painted.get());
         if (manager->GetRoot() != nullptr)
             manager->GetRoot()->Paint(scene.get(), rect, control);
+        source = scene.get();
     }
 
     UniqueMemoryDc capture(::CreateCompatibleDC(windowDc));
@@ -629,7 +625,7 @@ HBITMAP CRenderer::CaptureToBitmap(CWindowManagerUI* manager, const RECT& rect, 
         return nullptr;
     {
         SelectObjectScope selectedResult(capture.get(), result.get());
-        ::BitBlt(capture.get(), 0, 0, width, height, scene.get(), rect.left, rect.top, SRCCOPY);
+        ::BitBlt(capture.get(), 0, 0, width, height, source, rect.left, rect.top, SRCCOPY);
         if (color > 0x00FFFFFF)
             DrawColor(capture.get(), RECT{0, 0, width, height}, color);
     }

@@ -109,6 +109,8 @@ public:
     HDC GetDeviceContext() const { return m_hDC; }
     // The off-screen bitmap the tree is painted into (NULL before the first paint).
     HBITMAP GetOffscreenBitmap() const { return m_offscreenBitmap.get(); }
+    // The DC the off-screen picture stays selected in (NULL before the first paint).
+    HDC GetOffscreenDc() const { return m_offscreenBitmap ? m_offscreenDc.get() : nullptr; }
     bool IsPainting() const { return m_painting; }
 
     // Clamps rect in place (left, top >= 0; right >= left; bottom >= top) and invalidates it.

@@ -816,17 +816,20 @@ void CWindowManagerUI::ReleaseCapture() {
 }
 
 WORD CWindowManagerUI::GetKeyStateFlags() {
+    // The thread's key state read once, not key by key: under Wine every GetKeyState is a round trip to the
+    // wineserver, and every timer tick and mouse move asks for these flags.
+    BYTE keys[256] = {};
+    if (!::GetKeyboardState(keys))
+        return 0;
+    constexpr struct {
+        int key;
+        WORD flag;
+    } kFlags[] = {{VK_LBUTTON, 0x01}, {VK_RBUTTON, 0x02}, {VK_SHIFT, 0x04}, {VK_CONTROL, 0x08}, {VK_MENU, 0x20}};
     WORD state = 0;
-    if (::GetKeyState(VK_LBUTTON) < 0)
-        state |= 0x01;
-    if (::GetKeyState(VK_RBUTTON) < 0)
-        state |= 0x02;
-    if (::GetKeyState(VK_SHIFT) < 0)
-        state |= 0x04;
-    if (::GetKeyState(VK_CONTROL) < 0)
-        state |= 0x08;
-    if (::GetKeyState(VK_MENU) < 0)
-        state |= 0x20;
+    for (const auto& entry : kFlags) {
+        if ((keys[entry.key] & 0x80) != 0)
+            state |= entry.flag;
+    }
     return state;
 }
 

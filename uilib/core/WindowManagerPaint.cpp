@@ -27,6 +27,16 @@ DWORD* PixelAt(BYTE* bits, int width, int height, int x, int y) {
     return reinterpret_cast<DWORD*>(bits) + static_cast<size_t>(height - 1 - y) * width + x;
 }
 
+// The bounding box of the window's update region, or false when it has none. GetUpdateRect would also get and release
+// a DC of the window to map the box, and under Wine each of the two re-initialises that DC, its font included.
+bool GetUpdateBox(HWND window, RECT& box) {
+    const UniqueGdiObject<HRGN> region(::CreateRectRgn(0, 0, 0, 0));
+    if (!region)
+        return ::GetUpdateRect(window, &box, FALSE) != FALSE;
+    const int type = ::GetUpdateRgn(window, region.get(), FALSE);
+    return (type == SIMPLEREGION || type == COMPLEXREGION) && ::GetRgnBox(region.get(), &box) != NULLREGION;
+}
+
 // The paint rectangle cut to the surface, so that no pixel loop leaves it.
 RECT ClampToSurface(const RECT& paint, int width, int height) {
     return RECT{(std::max)(paint.left, 0L), (std::max)(paint.top, 0L),
@@ -121,7 +131,7 @@ void CWindowManagerUI::HandlePaint() {
         if (paint.bottom >= client.bottom)
             paint.bottom = client.bottom - m_shadowSize;
         ::SetRectEmpty(&m_layeredUpdate);
-    } else if (!::GetUpdateRect(m_hWnd, &paint, FALSE)) {
+    } else if (!GetUpdateBox(m_hWnd, paint)) {
         return;
     }
 
@@ -150,12 +160,14 @@ void CWindowManagerUI::HandlePaint() {
             m_offscreenBitmap.reset(::CreateCompatibleBitmap(m_hDC, width, height));
         if (m_offscreenBitmap)
             m_surfaceSize = SIZE{width, height};
+        // The picture stays selected in its DC for as long as both live (ReleaseOffscreenSurfaces frees the DC
+        // first): under Wine every selection of a bitmap re-initialises the DC, its font included.
+        if (m_offscreenDc && m_offscreenBitmap)
+            ::SelectObject(m_offscreenDc.get(), m_offscreenBitmap.get());
     }
 
     ::BeginPaint(m_hWnd, &paintStruct);
     const HDC offscreen = m_offscreenDc.get();
-    const HGDIOBJ previousBitmap = ::SelectObject(offscreen, m_offscreenBitmap.get());
-    const int savedState = ::SaveDC(offscreen);
     if (m_layered && m_offscreenBits != nullptr)
         PrepareLayeredBackground(client, paint);
     m_root->Paint(offscreen, paint, nullptr);
@@ -165,7 +177,9 @@ void CWindowManagerUI::HandlePaint() {
     CPtrArray postPaint(m_postPaintControls);
     for (int i = 0; i < postPaint.GetSize(); ++i)
         static_cast<CControlUI*>(postPaint[i])->PostPaint(offscreen, paint);
-    ::RestoreDC(offscreen, savedState);
+    // The painting code restores every clip it sets; no clip may outlive a paint even so, since the next paint
+    // draws elsewhere. (No SaveDC/RestoreDC pair: restoring a DC selects its font again, a costly step under Wine.)
+    ::SelectClipRgn(offscreen, nullptr);
 
     if (m_layered) {
         if (m_offscreenBits != nullptr)
@@ -178,7 +192,6 @@ void CWindowManagerUI::HandlePaint() {
         ::BitBlt(m_hDC, paint.left, paint.top, paint.right - paint.left, paint.bottom - paint.top, offscreen,
                  paint.left, paint.top, SRCCOPY);
     }
-    ::SelectObject(offscreen, previousBitmap);
 
     if (m_showDirty && !m_layered) {
         // The hollow brush stays selected in the window DC, which nothing else fills.
