@@ -444,10 +444,12 @@ CLIENT_KEY = r"HKCU\Software\Velkaro"
 
 def wine(*args, check=False, timeout=120):
     result = subprocess.run(["wine", *args], capture_output=True, timeout=timeout)
+    # WINE: console programs write to a pipe in the ANSI code page (936 here); reg.exe writes its errors there too.
+    output = result.stdout.decode("gbk", errors="replace")
     if check and result.returncode != 0:
-        raise AssertionError(f"wine {' '.join(args)} failed: {result.stderr.decode(errors='replace')}")
-    # WINE: console programs write to a pipe in the ANSI code page (936 here).
-    return result.returncode, result.stdout.decode("gbk", errors="replace")
+        raise AssertionError(f"wine {' '.join(args)} failed with exit code {result.returncode}: {output.strip()} "
+                             f"{result.stderr.decode(errors='replace').strip()}")
+    return result.returncode, output
 
 
 def reg_query(key, view32=False):
