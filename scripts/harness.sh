@@ -17,6 +17,14 @@ fi
 build=$(cd "$1" && pwd -P)
 shift
 
+# A step of the set-up that fails says which one, so a run that stops here is never silent.
+trap 'echo "harness: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
+
+# Wine's settings are this world's own. A WINEARCH, WINELOADER, WINESERVER or other WINE* variable from the calling
+# environment (a CI runner's, a developer's shell) would make Wine build a prefix of the wrong kind or start the wrong
+# loader or server: WINEARCH=win32 alone makes every 64-bit prefix fail at once.
+while read -r var; do unset "$var"; done < <(compgen -e | grep '^WINE' || true)
+
 mount --make-rprivate /
 
 # --- Wine's loaders ------------------------------------------------------------------------------
@@ -110,14 +118,22 @@ wine_setup="$wine_setup loaders=$wine_loaders settings=$(sha256sum "$here/wine-p
 if [ ! -f "$WINEPREFIX/.velkaro-ready" ] || [ "$(cat "$WINEPREFIX/.velkaro-ready")" != "$wine_setup" ]; then
     rm -rf "$WINEPREFIX"
     echo "harness: creating the Wine prefix" >&2
-    timeout 300 wineboot -i >"$state/wineboot.log" 2>&1
-    timeout 120 wineserver -w
     # WINE: regedit reads a .reg file in the ANSI code page unless it is UTF-16 with a BOM.
-    iconv -f UTF-8 -t UTF-16 "$here/wine-prefix.reg" >"$state/prefix.reg"
-    timeout 120 wine regedit /S "$(winepath -w "$state/prefix.reg")" >>"$state/wineboot.log" 2>&1
-    timeout 120 wineserver -w
+    if ! { timeout 300 wineboot -i >"$state/wineboot.log" 2>&1 &&
+        timeout 120 wineserver -w &&
+        iconv -f UTF-8 -t UTF-16 "$here/wine-prefix.reg" >"$state/prefix.reg" &&
+        timeout 120 wine regedit /S "$(winepath -w "$state/prefix.reg")" >>"$state/wineboot.log" 2>&1 &&
+        timeout 120 wineserver -w; }; then
+        {
+            echo "harness: the Wine prefix $WINEPREFIX could not be made; the end of $state/wineboot.log:"
+            tail -n 40 "$state/wineboot.log"
+            LC_ALL=C df -h "$build"
+        } >&2
+        exit 4
+    fi
     printf '%s' "$wine_setup" >"$WINEPREFIX/.velkaro-ready"
 fi
 wineserver -p
 
+trap - ERR
 "$@"

@@ -5,7 +5,7 @@
 #       asks for it, and "can" for a loader that starts
 #   wine_arch_test.sh world BUILD_DIR WORLD_DIR
 #       with VELKARO_64BIT_ONLY=1 a harness of its own (under WORLD_DIR) hides the 32-bit loader, `wine` starts the
-#       64-bit one, and a 64-bit test program of BUILD_DIR runs in it
+#       64-bit one, and a 64-bit test program of BUILD_DIR runs in it, whatever WINE* variables the caller had set
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scripts="$here/../../scripts"
@@ -66,8 +66,11 @@ inside() {
 case "${1:-}" in
     check) check ;;
     world)
-        # The world's own harness, whatever path the harness around this test took.
-        env -u VELKARO_IN_NAMESPACE VELKARO_64BIT_ONLY=1 bash "$scripts/harness.sh" "$3" bash "$0" inside "$2"
+        # The world's own harness, whatever path the harness around this test took, called from an environment
+        # whose Wine settings would break it: the harness must use its own.
+        env -u VELKARO_IN_NAMESPACE VELKARO_64BIT_ONLY=1 \
+            WINEARCH=win32 WINELOADER=/bin/false WINESERVER=/bin/false WINEDLLPATH=/nonexistent \
+            bash "$scripts/harness.sh" "$3" bash "$0" inside "$2"
         ;;
     inside) inside "$2" ;;
     *) fail "usage: $0 check | world BUILD_DIR WORLD_DIR" ;;
