@@ -118,11 +118,12 @@ wine_setup="$wine_setup loaders=$wine_loaders settings=$(sha256sum "$here/wine-p
 if [ ! -f "$WINEPREFIX/.velkaro-ready" ] || [ "$(cat "$WINEPREFIX/.velkaro-ready")" != "$wine_setup" ]; then
     rm -rf "$WINEPREFIX"
     echo "harness: creating the Wine prefix" >&2
-    # WINE: regedit reads a .reg file in the ANSI code page unless it is UTF-16 with a BOM.
+    # WINE: regedit reads a .reg file in the ANSI code page unless it is UTF-16 with a BOM. It runs by its path, the
+    # one process Wine starts (a bare name goes through start.exe, which starts it as a second one).
     if ! { timeout 300 wineboot -i >"$state/wineboot.log" 2>&1 &&
         timeout 120 wineserver -w &&
         iconv -f UTF-8 -t UTF-16 "$here/wine-prefix.reg" >"$state/prefix.reg" &&
-        timeout 120 wine regedit /S "$(winepath -w "$state/prefix.reg")" >>"$state/wineboot.log" 2>&1 &&
+        timeout 120 wine 'C:\windows\regedit.exe' /S "Z:${state//\//\\}\\prefix.reg" >>"$state/wineboot.log" 2>&1 &&
         timeout 120 wineserver -w; }; then
         {
             echo "harness: the Wine prefix $WINEPREFIX could not be made; the end of $state/wineboot.log:"

@@ -442,13 +442,18 @@ UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Velka
 CLIENT_KEY = r"HKCU\Software\Velkaro"
 
 
-def wine(*args, check=False, timeout=120):
-    result = subprocess.run(["wine", *args], capture_output=True, timeout=timeout)
+def wine(program, *args, check=False, timeout=120):
+    """Runs one of Wine's own programs (reg, ...) by name; its exit code and its output."""
+    # WINE: a bare name is not found as a file, so Wine runs start.exe, which finds the program and starts it as a
+    # second process; under the journeys' load that child's start failed now and then ("ShellExecuteEx 失败: 内部错误"),
+    # before the program ran at all. By its path the program is the one process Wine starts.
+    result = subprocess.run(["wine", f"C:\\windows\\system32\\{program}.exe", *args], capture_output=True,
+                            timeout=timeout)
     # WINE: console programs write to a pipe in the ANSI code page (936 here); reg.exe writes its errors there too.
     output = result.stdout.decode("gbk", errors="replace")
     if check and result.returncode != 0:
-        raise AssertionError(f"wine {' '.join(args)} failed with exit code {result.returncode}: {output.strip()} "
-                             f"{result.stderr.decode(errors='replace').strip()}")
+        raise AssertionError(f"wine {program} {' '.join(args)} failed with exit code {result.returncode}: "
+                             f"{output.strip()} {result.stderr.decode(errors='replace').strip()}")
     return result.returncode, output
 
 
