@@ -32,8 +32,20 @@ bool RelaunchFromTemp(wchar_t* errorText, int capacity) {
         return false;
     }
     (void)::CopyFileW(fileList.c_str(), (temp + L"\\" + kFileListName).c_str(), FALSE);
-    ::ShellExecuteW(nullptr, L"open", tempExecutable.c_str(), nullptr, L"", SW_SHOWNORMAL);
+    if (!StartTempCopy(tempExecutable, errorText, capacity))
+        return false;
     ::ExitProcess(0);
+}
+
+bool StartTempCopy(const std::wstring& executable, wchar_t* errorText, int capacity) {
+    // ShellExecuteW returns a value above 32 when the program started, an error code otherwise.
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", executable.c_str(), nullptr, L"", SW_SHOWNORMAL));
+    if (result > 32)
+        return true;
+    _snwprintf(errorText, capacity, L"启动缓存目录中的卸载程序[%s]失败,err=%ld", executable.c_str(),
+               static_cast<long>(result));
+    return false;
 }
 
 void RemoveTempCopies() {

@@ -1,6 +1,7 @@
 // Tamsel.exe started as a user starts it, from an installation folder named by the uninstall entry: the move into
 // the temporary folder, the refused second instance, the missing file list and the failed copy.
 #include "tests/uninstaller/UninstallerFixture.h"
+#include "uninstaller/Relaunch.h"
 #include "uninstaller/UninstallerUtil.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,14 @@ TEST_F(TamselTest, a_temporary_folder_that_cannot_take_the_copy_is_told_to_the_u
     EXPECT_TRUE(Ended(process));
     EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty());
     EXPECT_FALSE(FileExists(missing)) << "the folder is not made";
+}
+
+TEST_F(TamselTest, a_copy_in_temp_that_does_not_start_is_reported_not_taken_for_started) {
+    // The copy was made a moment before; if it still does not start, the program must not end as if it had.
+    const std::wstring gone = scratch.File(L"gone\\Tamsel.exe");
+    wchar_t errorText[1024] = {};
+    EXPECT_FALSE(StartTempCopy(gone, errorText, 1023));
+    EXPECT_NE(std::wstring::npos, std::wstring(errorText).find(gone)) << errorText;
 }
 
 TEST_F(TamselTest, without_temp_it_runs_where_it_was_started) {
