@@ -90,17 +90,20 @@ bool BringRunningClientToFront() {
     return true;
 }
 
-bool ClaimOrHandOver(SingleInstanceSemaphore& semaphore, DWORD waitMs) {
+bool ClaimOrHandOver(SingleInstanceSemaphore& semaphore, DWORD waitMs, const std::function<bool()>& handOver) {
     for (DWORD waited = 0;; waited += kWindowPollMs) {
         if (semaphore.Claim())
-            return true;
-        if (BringRunningClientToFront())
+            return !handOver();
+        if (handOver())
             return false;
         if (waited == 0)
             VLOG(L"另一个客户端正在运行，等待它的窗口");
         if (waited >= waitMs) {
-            VLOG(L"客户端已在运行");
-            return false;
+            // The semaphore is open to every user, so any program can take its count and keep it: waiting on
+            // would keep the client away for good, with nothing on screen. A client still starting shows its
+            // window well within the wait; what holds the count now is not one, and this client runs.
+            VLOG(L"单实例计数被占用，%lu毫秒内没有客户端窗口出现，继续启动", static_cast<unsigned long>(waitMs));
+            return true;
         }
         ::Sleep(kWindowPollMs);
     }
@@ -171,10 +174,8 @@ int AppMain(HINSTANCE instance) {
     semaphore.Create(kSingleInstanceName);
     // The semaphore's one count decides, atomically: of two clients started at the same moment only one goes on.
     // The other hands the user the running one as soon as its window exists, or goes on itself when the count
-    // comes free (the one that held it was closing).
-    if (!ClaimOrHandOver(semaphore, kHandOverWaitMs))
-        return 0;
-    if (BringRunningClientToFront())
+    // comes free (the one that held it was closing) or no window comes.
+    if (!ClaimOrHandOver(semaphore, kHandOverWaitMs, BringRunningClientToFront))
         return 0;
     // Made after the acceleration core, so it goes before it at exit, when it signals OpenVPN's exit event and
     // ends every "openvpn.exe". Not before the check above: a start that only hands over must end nothing.

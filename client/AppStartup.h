@@ -19,10 +19,12 @@ inline constexpr char kSkinArchivePassword[] = "#&rbx%!";
 // Restores a running client's main window and brings it to the front; false when there is none.
 bool BringRunningClientToFront();
 
-// Decides whether this client runs while another may hold the single-instance count: true once this one holds the
-// count; false once it has handed the user the other's main window, or when neither came within waitMs. The count
-// is tried again while waiting: a client that is closing gives it back a little after its window has gone.
-[[nodiscard]] bool ClaimOrHandOver(SingleInstanceSemaphore& semaphore, DWORD waitMs);
+// Decides whether this client goes on with its start-up: false once it has handed the user a running client's main
+// window (handOver, BringRunningClientToFront in the program, found one); true once this one holds the
+// single-instance count, and true as well when neither the count nor a window came within waitMs. The count is
+// tried again while waiting: a client that is closing gives it back a little after its window has gone.
+[[nodiscard]] bool ClaimOrHandOver(SingleInstanceSemaphore& semaphore, DWORD waitMs,
+                                   const std::function<bool()>& handOver);
 
 // Lets the client executable (clientExe, "Velkaro") and the engine program of appDirectory ("Velkaro-Torv")
 // through the firewall unless they already are.

@@ -28,7 +28,7 @@ constexpr int kBodyInset = 15;
 
 // The most characters a box shows. The window's thread lays the text out before the box appears, in a time that
 // grows with the square of the length: a service message of thousands of characters froze the window for
-// seconds or minutes. The whole text goes to the log.
+// seconds or minutes. The caller logs the text (each client window logs the text of every box it shows, once).
 constexpr size_t kMaxShownChars = 1000;
 constexpr wchar_t kCutMark[] = L"…";
 
@@ -43,8 +43,6 @@ CWideString ShownText(const std::wstring& text) {
     size_t cut = kMaxShownChars;
     if (IS_HIGH_SURROGATE(text[cut - 1])) // never half a character
         --cut;
-    VLOG(L"消息共%u个字符，只显示前%u个，全文如下：", static_cast<unsigned>(text.size()), static_cast<unsigned>(cut));
-    VLOG_RAW(text.c_str());
     return CWideString((text.substr(0, cut) + kCutMark).c_str());
 }
 

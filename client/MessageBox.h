@@ -62,7 +62,8 @@ const MessageBoxLook& ClientMessageBoxLook();
 class CMessageBoxExWnd : public SkinUI::CWindowWnd, public SkinUI::INotifyUI {
 public:
     // Only stores the values (a text with nothing visible in it becomes "接口访问失败"; a very long one is cut to
-    // its first part and "…", and logged whole); the controls are built when the window is created.
+    // its first part and "…"; the caller logs what it tells the user); the controls are built when the window is
+    // created.
     CMessageBoxExWnd(const std::wstring& title, const std::wstring& text, bool showIcon, int buttons,
                      const std::wstring& okText, const std::wstring& cancelText,
                      const MessageBoxLook& look = ClientMessageBoxLook());

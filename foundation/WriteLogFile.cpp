@@ -37,34 +37,46 @@ void CWriteLogFile::Log(const wchar_t* sourceFile, int line, const wchar_t* form
 
 void CWriteLogFile::LogV(const wchar_t* sourceFile, int line, const wchar_t* format, va_list args) noexcept {
     // The MS formatter, not the C99 one: callers write "%s" for wide strings. Given a count it never writes past
-    // it, but leaves a cut message unterminated, hence the terminator of our own in the last slot.
-    wchar_t message[MaxMessageChars + 1];
+    // it, but leaves a cut message unterminated (and answers -1), hence the terminator of our own in the last slot.
+    // The buffer holds one character more than an entry keeps, so a message that is cut is seen to be.
+    wchar_t message[MaxEntryChars + 2];
     message[0] = L'\0';
-    if (format)
-        _vsnwprintf(message, MaxMessageChars, format, args);
-    message[MaxMessageChars] = L'\0';
-    WriteEntry(sourceFile, line, message, wcslen(message));
+    int formatted = 0;
+    if (format) {
+        va_list counting;
+        va_copy(counting, args);
+        formatted = _vsnwprintf(message, MaxEntryChars + 1, format, args);
+        if (formatted < 0)
+            formatted = _vscwprintf(format, counting);
+        va_end(counting);
+    }
+    message[MaxEntryChars + 1] = L'\0';
+    const size_t length = wcslen(message);
+    WriteEntry(sourceFile, line, message, length, formatted > 0 ? static_cast<size_t>(formatted) : length);
 }
 
 void CWriteLogFile::LogRaw(const wchar_t* sourceFile, int line, const wchar_t* text) noexcept {
-    WriteEntry(sourceFile, line, text ? text : L"", text ? wcslen(text) : 0);
+    const size_t length = text ? wcslen(text) : 0;
+    WriteEntry(sourceFile, line, text ? text : L"", length, length);
 }
 
-void CWriteLogFile::WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept {
+void CWriteLogFile::WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length,
+                               size_t fullLength) noexcept {
     if (turns_ == Turns::Lock) {
         CMutexLockGuard guard(&lock_);
-        AppendEntry(sourceFile, line, message, length);
+        AppendEntry(sourceFile, line, message, length, fullLength);
         return;
     }
     // The event is no strict lock: a writer that waited its time out writes anyway. Without an event there is no
     // turn to take: no entry.
     if (WaitForSingleObject(turnEvent_.get(), EventWaitMs) == WAIT_FAILED)
         return;
-    AppendEntry(sourceFile, line, message, length);
+    AppendEntry(sourceFile, line, message, length, fullLength);
     SetEvent(turnEvent_.get());
 }
 
-void CWriteLogFile::AppendEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept {
+void CWriteLogFile::AppendEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length,
+                                size_t fullLength) noexcept {
     try {
         if (GetLogFileSize(path_) > maxSizeBytes_)
             DeleteFileW(path_.c_str());
@@ -94,7 +106,16 @@ void CWriteLogFile::AppendEntry(const wchar_t* sourceFile, int line, const wchar
             entry += sourceFile ? sourceFile : L"";
             entry += lineText;
         }
-        entry.append(message, length);
+        const size_t total = fullLength > length ? fullLength : length;
+        if (total <= MaxEntryChars) {
+            entry.append(message, length);
+        } else {
+            size_t kept = MaxEntryChars;
+            if (IS_HIGH_SURROGATE(message[kept - 1])) // never half a character
+                --kept;
+            entry.append(message, kept);
+            entry += L"…(共" + std::to_wstring(total) + L"字)";
+        }
         entry += L"\r\n";
 
         DWORD written = 0;

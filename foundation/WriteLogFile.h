@@ -12,8 +12,10 @@
 // the byte-order mark FF FE. Past its size limit the file is deleted before the next entry and starts again.
 class CWriteLogFile {
 public:
-    // Longest message Log formats, in characters; longer ones are cut.
-    static constexpr int MaxMessageChars = 10239;
+    // Longest message of one entry, in characters. A longer one keeps its first MaxEntryChars characters and a note
+    // of its full length, "…(共N字)": a service message of hundreds of thousands of characters once filled the
+    // file far past its limit in one entry, and the next entry deleted every line before it with the file.
+    static constexpr size_t MaxEntryChars = 4000;
 
     // Whether an entry names the source file and line that wrote it.
     enum class SourceTag { Shown, Omitted };
@@ -35,18 +37,20 @@ public:
     // Size of the file at path in bytes; 0 when it is missing or unreadable, UINT_MAX beyond 4 GB.
     unsigned GetLogFileSize(const std::wstring& path) noexcept;
 
-    // Formats printf-style (MS conventions: "%s" takes a wide string) and writes one entry; a message longer than
-    // MaxMessageChars is cut to that length.
+    // Formats printf-style (MS conventions: "%s" takes a wide string) and writes one entry.
     void Log(const wchar_t* sourceFile, int line, const wchar_t* format, ...) noexcept;
     void LogV(const wchar_t* sourceFile, int line, const wchar_t* format, va_list args) noexcept;
 
-    // Writes one entry whose message is text as it is, of any length, with no formatting.
+    // Writes one entry whose message is text as it is, with no formatting.
     void LogRaw(const wchar_t* sourceFile, int line, const wchar_t* text) noexcept;
 
 private:
-    void WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept;
+    // message holds the first length characters of a message of fullLength characters.
+    void WriteEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length,
+                    size_t fullLength) noexcept;
     // The entry itself, once the writer has its turn.
-    void AppendEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length) noexcept;
+    void AppendEntry(const wchar_t* sourceFile, int line, const wchar_t* message, size_t length,
+                     size_t fullLength) noexcept;
 
     SourceTag sourceTag_;
     Turns turns_;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -364,4 +365,83 @@ TEST(AppStartup, a_client_started_while_a_closing_one_holds_the_count_runs_once_
     ::CloseHandle(client.hProcess);
     EXPECT_TRUE(waiting) << "the client did not find the count taken";
     EXPECT_TRUE(mainWindow) << "the client gave up instead of taking the count that came free";
+}
+
+namespace {
+
+// The child test below reads the semaphore's name (without its "Global\\" namespace) from this variable and sets
+// the event named after it once it holds the count.
+const char kHeldCountVariable[] = "VELKARO_TEST_HELD_COUNT";
+
+// Runs this test program again with only the child test that takes the count of Global\<name> and keeps it.
+PROCESS_INFORMATION StartCountHolder(const std::string& name) {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(self) +
+                               L"\" --gtest_also_run_disabled_tests "
+                               L"--gtest_filter=AppStartupChild.DISABLED_takes_the_single_instance_count_and_keeps_it";
+    ::SetEnvironmentVariableA(kHeldCountVariable, name.c_str());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        ADD_FAILURE() << "the holder did not start: " << ::GetLastError();
+    ::SetEnvironmentVariableA(kHeldCountVariable, nullptr);
+    return process;
+}
+
+} // namespace
+
+// Any program can open the semaphore and take its count. A client that finds it taken waits for a starting client's
+// window; when none comes, it goes on with its start-up instead of ending unseen. A window that comes within the
+// wait is still handed to the user.
+TEST(AppStartup, a_count_held_by_a_program_without_a_client_window_does_not_keep_the_client_from_starting) {
+    const std::string name =
+        "_VELKARO_TEST_HeldCount_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(::GetTickCount());
+    UniqueKernelHandle held(::CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + name + "_held").c_str()));
+    ASSERT_TRUE(held);
+    const PROCESS_INFORMATION holder = StartCountHolder(name);
+    ASSERT_NE(holder.hProcess, nullptr);
+    const HANDLE either[] = {held.get(), holder.hProcess};
+    const bool holding = ::WaitForMultipleObjects(2, either, FALSE, 60000) == WAIT_OBJECT_0;
+
+    ScratchTree folder;
+    TestProgramLog().SetLogFile(folder.File(L"log2.log"), 1024);
+    SingleInstanceSemaphore semaphore;
+    semaphore.Create("Global\\" + name);
+    int lookups = 0;
+    const bool goesOn = ClaimOrHandOver(semaphore, 500, [&] {
+        ++lookups;
+        return false;
+    });
+    int laterLookups = 0;
+    const bool handedOver = !ClaimOrHandOver(semaphore, 60000, [&] { return ++laterLookups == 3; });
+    const std::wstring log = ReadUtf16Log(folder.File(L"log2.log"));
+    TestProgramLog().SetLogFile(L"", 0);
+    ::TerminateProcess(holder.hProcess, 1);
+    ::WaitForSingleObject(holder.hProcess, 10000);
+    ::CloseHandle(holder.hThread);
+    ::CloseHandle(holder.hProcess);
+
+    ASSERT_TRUE(holding) << "the holder did not take the count";
+    EXPECT_TRUE(semaphore.AlreadyExists());
+    EXPECT_TRUE(goesOn) << "the client ends without a window or a word";
+    EXPECT_GT(lookups, 1) << "it did not wait for a starting client's window";
+    EXPECT_NE(log.find(L"继续启动"), std::wstring::npos) << WideToUtf8(log);
+    EXPECT_TRUE(handedOver) << "a window that came within the wait was not handed to the user";
+}
+
+TEST(AppStartupChild, DISABLED_takes_the_single_instance_count_and_keeps_it) {
+    const char* name = std::getenv(kHeldCountVariable);
+    if (name == nullptr)
+        ::ExitProcess(2);
+    SingleInstanceSemaphore semaphore;
+    semaphore.Create(std::string("Global\\") + name);
+    const UniqueKernelHandle held(
+        ::OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string("Local\\") + name + "_held").c_str()));
+    if (!semaphore.Claim() || !held)
+        ::ExitProcess(3);
+    ::SetEvent(held.get());
+    ::Sleep(60000);
+    ::ExitProcess(0);
 }

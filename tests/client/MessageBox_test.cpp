@@ -1,11 +1,18 @@
 // The message box as its callers use it: ShowMessageBoxEx runs its own modal loop, so each test drives the open box
-// from a thread timer of the test thread, through the box's window messages (clicks, keys, system commands).
+// from a thread timer of the test thread, through the box's window messages (clicks, keys, system commands). Last,
+// what a refusal with a huge message leaves in the log.
 
 #include "client/MessageBox.h"
+#include "tests/client/DialogTestSupport.h"
 #include "tests/client/MessageBoxDriver.h"
 #include "tests/foundation/ScratchTree.h"
+#include "tests/service/DevService.h"
 
+#include "client/ClientWindow.h"
+#include "engine/WindowTargets.h"
+#include "foundation/Log.h"
 #include "foundation/MsgDispatch.h"
+#include "foundation/StringUtil.h"
 #include "uilib/controls/RichEdit.h"
 #include "uilib/core/UIContainer.h"
 #include "uilib/core/UILabel.h"
@@ -452,7 +459,7 @@ TEST_F(MessageBoxTest, another_look_changes_the_look_but_not_the_answers) {
 
 // Whatever the caller passes, the box shows something, and all of it can be read inside the message area: an empty
 // message gets the fallback text, one too long for the label gets the scrolling text, and one past the bound its
-// first part (the whole goes to the log).
+// first part.
 TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
     std::wstring thousand, tenThousand;
     while (thousand.size() < 1000)
@@ -511,18 +518,9 @@ TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
             ClickControl(box, L"ok_btn");
             return true;
         });
-        ScratchTree scratch;
-        TestProgramLog().SetLogFile(scratch.File(L"log2.log"), 1024);
         ASSERT_EQ(1, Show(L"Korvessa", row.text, 1));
         EXPECT_EQ(row.type, type);
         EXPECT_TRUE(shown == row.shown) << "the box does not show what it should of the message";
-        if (row.text.size() > 1000) {
-            const std::string log = ReadFileBytes(scratch.File(L"log2.log"));
-            EXPECT_NE(
-                std::wstring(reinterpret_cast<const wchar_t*>(log.data()), log.size() / sizeof(wchar_t)).find(row.text),
-                std::wstring::npos)
-                << "the whole text is not logged";
-        }
         EXPECT_GT(ink, 50) << "an empty box";
         EXPECT_EQ(0, strayInk) << "text outside the message area";
         if (type == L"RichEdit") {
@@ -534,4 +532,67 @@ TEST_F(MessageBoxTest, every_message_shows_readably_inside_the_message_area) {
             EXPECT_LT(range, static_cast<int>(row.text.size())) << "a range left from before the layout";
         }
     }
+}
+
+namespace {
+
+// A client window that only tells the user things, as the sign-in window tells a refused sign-in.
+class TellingWindow : public CClientWindow<LineWindowTarget> {
+public:
+    TellingWindow() : CClientWindow<LineWindowTarget>(L"<Window><VerticalLayout /></Window>") {}
+    const wchar_t* GetWindowClass() const override { return L"MessageBoxTestTeller"; }
+    void OnNotify(ControlNotification&) override {}
+    void OnLinesLoaded(uintptr_t, uintptr_t) override {}
+    void OnLinesFailed(uintptr_t, uintptr_t) override {}
+};
+
+size_t Occurrences(const std::wstring& text, const std::wstring& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A sign-in the service refuses with a message of 400,000 characters, logged as the client logs it: the service's
+// failure line, then the box the window shows with the line that records its text. Each keeps a part of the
+// message and its length, once; the log keeps its start-up line and stays within its limit at the next entry.
+TEST_F(MessageBoxTest, a_refusal_with_a_huge_message_leaves_the_log_its_history) {
+    DialogServiceBed bed;
+    std::wstring huge = L"登录被拒绝：";
+    while (huge.size() < 400000)
+        huge += L"服务暂时不可用 Service unavailable ";
+    huge.resize(400000);
+    Json::Value refusal;
+    refusal["code"] = 10002;
+    refusal["message"] = WideToUtf8(huge);
+    devservice::Script("/Speed/User/login", refusal);
+
+    ScratchTree scratch;
+    const std::wstring path = scratch.File(L"log2.log");
+    TestProgramLog().SetLogFile(path, 1024);
+    VLOG(L"当前版本：%s", L"V1.0.9");
+    int code = 0;
+    std::wstring error;
+    EXPECT_FALSE(bed.net().Login(&code, &error, "demo", "wrong99"));
+    EXPECT_TRUE(error == huge) << "the service's message did not arrive whole: " << error.size();
+    {
+        TellingWindow window;
+        BoxDriver driver([](CMessageBoxExWnd& box) {
+            ClickControl(box, L"ok_btn");
+            return true;
+        });
+        EXPECT_EQ(1, window.ShowMessage(L"Korvessa", error, 1));
+    }
+    VLOG(L"下一条");
+    const std::string bytes = ReadFileBytes(path);
+    TestProgramLog().SetLogFile(L"", 0);
+    EXPECT_LE(bytes.size(), 1024u * 1024u);
+    const std::wstring logged(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    EXPECT_NE(logged.find(L"当前版本：V1.0.9"), std::wstring::npos) << "the log lost its history";
+    EXPECT_NE(logged.find(L"下一条"), std::wstring::npos);
+    EXPECT_EQ(Occurrences(logged, L"登录被拒绝："), 2u) << "the failure line and the box's text, once each";
+    EXPECT_EQ(Occurrences(logged, L"字)\r\n"), 2u) << "an entry cut without its length";
+    EXPECT_EQ(Occurrences(logged, L"…(共400000字)\r\n"), 1u) << "the failure line is the message";
 }

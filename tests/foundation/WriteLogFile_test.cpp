@@ -12,6 +12,7 @@
 
 #include <process.h>
 
+#include <iterator>
 #include <regex>
 #include <set>
 #include <vector>
@@ -128,27 +129,57 @@ TEST(log_file, raw_entries_keep_percent_signs_and_formatted_ones_interpret_them)
     EXPECT_EQ(MessageOf(lines[2], L"a.cpp", 3), L"");
 }
 
-TEST(log_file, formatted_messages_are_cut_at_10239_characters_raw_ones_are_not) {
+// The same entry length for both kinds of entry: a message of up to 4,000 characters is written whole, a longer one
+// as its first 4,000 characters and a note of its length, never half of a character beyond the BMP.
+TEST(log_file, an_entry_keeps_at_most_4000_characters_and_notes_the_length_of_a_longer_message) {
     ScratchFolder folder;
     CWriteLogFile log;
-    log.SetLogFile(folder.File(L"log2.log"), 1024);
+    log.SetLogFile(folder.File(L"log2.log"), 4096);
+    const std::wstring pairAtCut = std::wstring(3999, L'字') + L"\U0001F600" + std::wstring(100, L'字');
     const struct {
-        size_t length;
-        size_t formatted;
-    } cases[] = {{10238, 10238}, {10239, 10239}, {10240, 10239}, {30000, 10239}};
+        const char* name;
+        std::wstring message;
+        std::wstring written;
+    } cases[] = {
+        {"3,999", std::wstring(3999, L'x'), std::wstring(3999, L'x')},
+        {"4,000", std::wstring(4000, L'x'), std::wstring(4000, L'x')},
+        {"4,001", std::wstring(4001, L'x'), std::wstring(4000, L'x') + L"…(共4001字)"},
+        {"10,240", std::wstring(10240, L'x'), std::wstring(4000, L'x') + L"…(共10240字)"},
+        {"400,000", std::wstring(400000, L'x'), std::wstring(4000, L'x') + L"…(共400000字)"},
+        {"a pair at the cut", pairAtCut, std::wstring(3999, L'字') + L"…(共4101字)"},
+    };
     for (const auto& c : cases) {
-        const std::wstring message(c.length, L'x');
-        log.Log(L"a.cpp", 1, L"%s", message.c_str());
-        log.LogRaw(L"a.cpp", 2, message.c_str());
+        log.Log(L"a.cpp", 1, L"%s", c.message.c_str());
+        log.LogRaw(L"a.cpp", 2, c.message.c_str());
     }
     const std::vector<std::wstring> lines = Lines(ReadLogText(folder.File(L"log2.log")));
-    ASSERT_EQ(lines.size(), 8u);
-    for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(cases[i].length);
-        const std::wstring formatted = MessageOf(lines[2 * i], L"a.cpp", 1);
-        EXPECT_EQ(formatted, std::wstring(cases[i].formatted, L'x'));
-        EXPECT_EQ(MessageOf(lines[2 * i + 1], L"a.cpp", 2).size(), cases[i].length);
+    ASSERT_EQ(lines.size(), 2 * std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(MessageOf(lines[2 * i], L"a.cpp", 1) == cases[i].written) << "formatted";
+        EXPECT_TRUE(MessageOf(lines[2 * i + 1], L"a.cpp", 2) == cases[i].written) << "raw";
     }
+}
+
+// A sign-in refused twice with a message of 400,000 characters, each refusal logged raw and in the box's line: the
+// file neither passes its limit by the messages nor loses the lines before them at the next entry.
+TEST(log_file, huge_messages_leave_the_lines_before_them_in_the_file) {
+    ScratchFolder folder;
+    const std::wstring path = folder.File(L"log2.log");
+    CWriteLogFile log;
+    log.SetLogFile(path, 1024);
+    log.Log(L"Main.cpp", 1, L"当前版本：%s", L"V1.0.9");
+    const std::wstring huge(400000, L'y');
+    for (int refusal = 0; refusal < 2; ++refusal) {
+        log.LogRaw(L"NetManager.cpp", 2, huge.c_str());
+        log.Log(L"ClientWindow.cpp", 3, L"提示框[%s]：%s", L"Korvessa", huge.c_str());
+    }
+    log.Log(L"Main.cpp", 4, L"next");
+    EXPECT_LE(ReadFileBytes(path).size(), 1024u * 1024u);
+    const std::vector<std::wstring> lines = Lines(ReadLogText(path));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(MessageOf(lines[0], L"Main.cpp", 1), L"当前版本：V1.0.9");
+    EXPECT_EQ(MessageOf(lines[5], L"Main.cpp", 4), L"next");
 }
 
 TEST(log_file, a_file_at_the_limit_takes_one_more_entry_then_starts_again) {
