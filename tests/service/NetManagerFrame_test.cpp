@@ -6,6 +6,7 @@
 #include "tests/service/TestLog.h"
 
 #include "foundation/StringUtil.h"
+#include "foundation/WriteLogFile.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,12 @@ TEST_F(NetManagerFrame, bad_replies_fail_clearly_and_store_nothing) {
         EXPECT_EQ(client.data.SavedAccount(), L"||") << c.reply.substr(0, 80);
         const std::wstring log = ReadTestLogSince(mark);
         EXPECT_NE(log.find(L" 837]" + c.error + L"\r\n"), std::wstring::npos) << c.reply.substr(0, 80);
-        if (!c.logged.empty()) { // whole, however long
-            EXPECT_NE(log.find(L" 837]" + c.logged + L"\r\n"), std::wstring::npos) << c.reply.substr(0, 80);
+        if (!c.logged.empty()) { // a long one as its first part and its length
+            const std::wstring entry = c.logged.size() <= CWriteLogFile::MaxEntryChars
+                                           ? c.logged
+                                           : c.logged.substr(0, CWriteLogFile::MaxEntryChars) + L"…(共" +
+                                                 std::to_wstring(c.logged.size()) + L"字)";
+            EXPECT_NE(log.find(L" 837]" + entry + L"\r\n"), std::wstring::npos) << c.reply.substr(0, 80);
         }
     }
 }
