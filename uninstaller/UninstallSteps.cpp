@@ -165,7 +165,7 @@ FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::s
             result.ownFiles.push_back(installFolder + own);
     }
 
-    // What is left, judged before anything is logged: a log line recreates the log, which the list may name.
+    // What is left: of what was deleted, of what the list names past its end, and the client's program.
     for (const auto& name : attempted) {
         if (PathExists(name.second))
             result.notDeleted.push_back(name.first);
@@ -188,7 +188,7 @@ FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::s
     for (const std::wstring& name : result.notDeleted)
         VLOG(L"未能删除: %s", name.c_str());
     for (const std::wstring& name : result.notListed)
-        VLOG(L"不在文件列表内，未删除: %s", name.c_str());
+        VLOG(L"文件列表未让删除: %s", name.c_str());
     return result;
 }
 
