@@ -21,11 +21,15 @@ bool ClientRuns() {
     return !ids.empty();
 }
 
-// Calls a function of the driver library that takes nothing; false when the library lacks it or it fails.
-bool CallLibrary(HMODULE library, const char* name) {
+// Calls a function of the driver library that takes nothing and logs what it returned: what its results mean is not
+// settled, so the log tells the value, not a verdict.
+void CallLibrary(HMODULE library, const char* name, const wchar_t* what) {
     using Function = int(__cdecl*)();
     const auto function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
-    return function != nullptr && function() != 0;
+    if (function == nullptr)
+        VLOG(L"驱动库缺少这一函数，未能%s", what);
+    else
+        VLOG(L"%s返回%d", what, function());
 }
 
 } // namespace
@@ -81,8 +85,6 @@ void ClearClientLeftovers(const std::wstring& installFolder) {
         VLOG(L"驱动库加载失败: %s, err=%lu", path.c_str(), ::GetLastError());
         return;
     }
-    if (!CallLibrary(library.get(), "DeleteRuleAll"))
-        VLOG(L"清除转发规则失败");
-    if (!CallLibrary(library.get(), "DeleteVpn"))
-        VLOG(L"删除VPN连接失败");
+    CallLibrary(library.get(), "DeleteRuleAll", L"清除转发规则");
+    CallLibrary(library.get(), "DeleteVpn", L"删除VPN连接");
 }

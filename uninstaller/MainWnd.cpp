@@ -10,6 +10,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 
@@ -41,12 +42,25 @@ const wchar_t* FileListFailureText(FileListOutcome outcome) {
         return L"卸载文件列表是空的，没有删除任何文件。";
     case FileListOutcome::NothingFound:
         return L"卸载文件列表中的文件都不存在，没有删除任何文件。";
-    case FileListOutcome::FilesRemain:
-        return L"部分文件未能删除，可能正被使用或没有权限。";
     case FileListOutcome::Complete:
+    case FileListOutcome::FilesRemain:
         break;
     }
     return L"";
+}
+
+// At most this many names on the finish page; the log has them all.
+constexpr size_t kNamesShown = 4;
+// The finish page's icon shrinks to this size when the page has more to say, and its text grows by what it gives up.
+constexpr int kSmallIconSize = 64;
+
+std::wstring NamesText(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+        text += (i == 0 ? L"" : L"、") + names[i];
+    if (names.size() > kNamesShown)
+        text += L" 等" + std::to_wstring(names.size()) + L"项";
+    return text;
 }
 
 void RestartProgressTimer(HWND window) {
@@ -70,8 +84,9 @@ CMainWnd::Actions CMainWnd::DefaultActions() {
                        ClearClientLeftovers(ReadInstallFolder());
                    },
                    &UninstallFilesStep,
-                   &DeleteShortcutStep,
-                   &DeleteRegistryStep};
+                   [](Removal removal) { return DeleteShortcutStep(removal, ClientStartMenuFolder()); },
+                   &DeleteRegistryStep,
+                   &DeleteOwnFiles};
 }
 
 CMainWnd::CMainWnd(Actions actions) : m_actions(std::move(actions)) {
@@ -252,10 +267,14 @@ LRESULT CMainWnd::OnTrayIcon(WPARAM, LPARAM lParam, bool&) {
     return 0;
 }
 
-LRESULT CMainWnd::OnUninstallFinished(WPARAM wParam, LPARAM, bool&) {
-    const auto outcome = static_cast<FileListOutcome>(wParam);
-    if (outcome != FileListOutcome::Complete)
-        ShowUninstallFailure(outcome);
+LRESULT CMainWnd::OnUninstallFinished(WPARAM, LPARAM, bool&) {
+    Report report;
+    {
+        CSectionLockGuard guard(&m_threadLock);
+        report = m_report;
+    }
+    if (report.ending != UninstallEnding::Complete)
+        ShowUninstallFailure(report);
     if (m_noUninstallButton != nullptr && m_noUninstallButton->GetParent() != nullptr)
         m_noUninstallButton->GetParent()->SetVisible(false);
     if (m_finishButton != nullptr && m_finishButton->GetParent() != nullptr)
@@ -263,14 +282,44 @@ LRESULT CMainWnd::OnUninstallFinished(WPARAM wParam, LPARAM, bool&) {
     return 0;
 }
 
-void CMainWnd::ShowUninstallFailure(FileListOutcome outcome) {
-    // The finish page tells the truth: the client is not (wholly) uninstalled, and the entry stays for another try.
+void CMainWnd::ShowUninstallFailure(const Report& report) {
+    // The finish page tells the truth: what is left, and how the user finishes the uninstall.
+    std::wstring text;
+    switch (report.ending) {
+    case UninstallEnding::NothingDeleted:
+        text = std::wstring(FileListFailureText(report.outcome)) + L"\n卸载信息已保留，可稍后重新运行卸载程序。";
+        break;
+    case UninstallEnding::RunAgain:
+        text = L"以下文件正被其他程序使用或没有权限，未能删除：\n" + NamesText(report.left) +
+               L"\n关闭占用它们的程序后，再次运行卸载程序即可完成卸载。";
+        break;
+    case UninstallEnding::DeleteByHand:
+        text = L"卸载信息和快捷方式已删除，以下文件未能删除，请手动删除：\n" + report.installFolder + L"\n" +
+               NamesText(report.left);
+        break;
+    case UninstallEnding::Complete:
+        return;
+    }
     if (CControlUI* title = m_manager.FindControlByName(L"unins_end_title"))
         title->SetText(L"卸载未完成");
-    if (CControlUI* tip = m_manager.FindControlByName(L"unins_end_tip"))
-        tip->SetText(CWideString(FileListFailureText(outcome)) + L"\n卸载信息已保留，可稍后重新运行卸载程序。");
-    if (CControlUI* icon = m_manager.FindControlByName(L"unins_end_icon"))
+    CControlUI* icon = m_manager.FindControlByName(L"unins_end_icon");
+    CControlUI* tip = m_manager.FindControlByName(L"unins_end_tip");
+    if (icon != nullptr) {
         icon->SetBkImage(L"bk/main_unins_bk.png");
+        // The list of what is left needs more lines than the thanks it replaces: the icon makes room for them.
+        if (tip != nullptr && icon->GetFixedHeight() > kSmallIconSize) {
+            tip->SetFixedHeight(tip->GetFixedHeight() + icon->GetFixedHeight() - kSmallIconSize);
+            icon->SetFixedWidth(kSmallIconSize);
+            icon->SetFixedHeight(kSmallIconSize);
+        }
+    }
+    if (tip != nullptr)
+        tip->SetText(CWideString(text.c_str()));
+    // The log keeps what the user was told, except where the log itself has gone with the uninstaller's files.
+    if (report.ending != UninstallEnding::DeleteByHand) {
+        std::replace(text.begin(), text.end(), L'\n', L' ');
+        VLOG(L"完成页: %s", text.c_str());
+    }
     if (m_finishButton != nullptr)
         m_finishButton->SetText(L"关闭");
 }
@@ -369,31 +418,48 @@ unsigned __stdcall UninstallWorker(void*) {
     try {
         CMainWnd* window = CMainWnd::Instance();
         const HWND handle = window != nullptr ? window->GetWindowHandle() : nullptr;
-        FileListOutcome outcome = FileListOutcome::NoInstallFolder;
+        FileStepResult files;
         // Nothing of the client may run while its files go: it is ended (by its own shut-down when it can) first.
         if (CMainWnd::Instance() != nullptr)
             window->m_actions.endClient();
         if (CMainWnd::Instance() != nullptr) {
-            outcome = window->m_actions.deleteFiles();
+            files = window->m_actions.deleteFiles();
             window->m_filesDone = true;
         }
         RestartProgressTimer(handle);
-        // Unless the client's files are all gone, the shortcut, the uninstall entry and the client's settings stay:
-        // the uninstaller can be run again once what held it up is mended.
-        const bool filesGone = outcome == FileListOutcome::Complete;
-        if (!filesGone)
-            VLOG(L"%s保留快捷方式、卸载信息和设置(文件列表状态%d)", FileListFailureText(outcome),
-                 static_cast<int>(outcome));
+        // Shortcuts and registry data go as far as the files went: nothing may point at a program that is gone, and
+        // the entry stays only while it runs an uninstaller that can finish the job.
+        UninstallEnding ending = EndingAfterFiles(files);
+        const bool everything = ending == UninstallEnding::Complete || ending == UninstallEnding::DeleteByHand;
+        const bool clientOnly = ending == UninstallEnding::RunAgain && files.clientGone;
+        const Removal removal = everything ? Removal::Everything : Removal::ClientOnly;
+        VLOG(L"文件列表状态%d, 卸载结果%d, 客户端程序%s", static_cast<int>(files.outcome), static_cast<int>(ending),
+             files.clientGone ? L"已删除" : L"仍在");
         if (CMainWnd::Instance() != nullptr)
-            window->m_shortcutDone = filesGone ? window->m_actions.deleteShortcut() : true;
+            window->m_shortcutDone = everything || clientOnly ? window->m_actions.deleteShortcuts(removal) : true;
         RestartProgressTimer(handle);
-        if (CMainWnd::Instance() != nullptr && filesGone)
-            (void)window->m_actions.deleteRegistry();
+        if (CMainWnd::Instance() != nullptr && (everything || clientOnly))
+            (void)window->m_actions.deleteRegistry(removal);
+        std::vector<std::wstring> left = files.notDeleted;
+        if (ending == UninstallEnding::DeleteByHand)
+            left.insert(left.end(), files.notListed.begin(), files.notListed.end());
+        // The uninstaller's own files go last, once no run of theirs can be asked for; nothing is logged after them,
+        // the log among them.
+        if (CMainWnd::Instance() != nullptr && everything) {
+            for (const std::wstring& path : window->m_actions.deleteOwnFiles(files.ownFiles)) {
+                left.push_back(path.substr(files.installFolder.size()));
+                ending = UninstallEnding::DeleteByHand;
+            }
+        }
         if (CMainWnd::Instance() != nullptr) {
+            {
+                CSectionLockGuard guard(&window->m_threadLock);
+                window->m_report = CMainWnd::Report{ending, files.outcome, files.installFolder, left};
+            }
             const DWORD self = ::GetCurrentThreadId();
             window->RemoveThread(&self, false);
         }
-        ::PostMessageW(handle, WM_UNINSTALL_FINISHED, static_cast<WPARAM>(outcome), 0);
+        ::PostMessageW(handle, WM_UNINSTALL_FINISHED, 0, 0);
     } catch (...) {
         VLOG(L"卸载线程发生了异常");
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The uninstaller's only window: a wizard from the skin's "main.xml". Its start page offers to uninstall; the
-// uninstall hides the buttons, runs the worker (listed files, desktop shortcut, registry keys) behind a growing
-// progress bar and then shows the finish page. When it opens it asks a running client to quit, after asking the
-// user; the worker waits for the client's end before it deletes anything.
+// uninstall hides the buttons, runs the worker (listed files, shortcuts, registry keys, the uninstaller's own files)
+// behind a growing progress bar and then shows the finish page, which says what is left and how to finish. When it
+// opens it asks a running client to quit, after asking the user; the worker waits for the client's end before it
+// deletes anything.
 
 #include "client/TrayIcon.h"
 #include "foundation/SectionLock.h"
@@ -18,8 +19,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
-// Posted by the worker after its steps; wParam is the file step's FileListOutcome.
+// Posted by the worker after its steps; the window takes the uninstall's ending from the worker's report.
 constexpr UINT WM_UNINSTALL_FINISHED = WM_USER + 1005;
 // The window timer that grows the progress bar, every 10 ms.
 constexpr UINT_PTR TIMER_UNINSTALL_PROGRESS = 4098;
@@ -38,10 +40,11 @@ public:
         std::function<void()> exitProcess;
         // The worker's first step: the client and what it runs are ended before anything is deleted.
         std::function<void()> endClient;
-        // The worker's three uninstall steps.
-        std::function<FileListOutcome()> deleteFiles;
-        std::function<bool()> deleteShortcut;
-        std::function<bool()> deleteRegistry;
+        // The worker's uninstall steps: the files, the shortcuts, the registry data, the uninstaller's own files.
+        std::function<FileStepResult()> deleteFiles;
+        std::function<bool(Removal)> deleteShortcuts;
+        std::function<bool(Removal)> deleteRegistry;
+        std::function<std::vector<std::wstring>(const std::vector<std::wstring>&)> deleteOwnFiles;
     };
     static Actions DefaultActions();
 
@@ -79,7 +82,8 @@ private:
     void StartUninstall();
     void Quit();
     void ShowFromTray();
-    void ShowUninstallFailure(FileListOutcome outcome);
+    struct Report;
+    void ShowUninstallFailure(const Report& report);
 
     SkinUI::CWindowManagerUI m_manager;
     TrayIcon m_trayIcon;
@@ -92,6 +96,15 @@ private:
     // Written by the worker, read by the timer: they gate the progress bar.
     volatile bool m_filesDone = false;
     volatile bool m_shortcutDone = false;
+    // How the uninstall ended and what it left; written by the worker (under the thread lock) before it posts
+    // WM_UNINSTALL_FINISHED.
+    struct Report {
+        UninstallEnding ending = UninstallEnding::NothingDeleted;
+        FileListOutcome outcome = FileListOutcome::NoInstallFolder;
+        std::wstring installFolder;
+        // Left in the installation folder, as the list names them.
+        std::vector<std::wstring> left;
+    } m_report;
     Actions m_actions;
 };
 

@@ -1,15 +1,20 @@
 #include "uninstaller/UninstallSteps.h"
 
+#include "client/ShellShortcuts.h"
+#include "client/UninstallEntry.h"
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/RegistryUtil.h"
 #include "foundation/StringUtil.h"
+#include "foundation/UniqueHandle.h"
 #include "service/ReplyDecoder.h"
 #include "uninstaller/LinkSafeDelete.h"
 #include "uninstaller/UninstallerUtil.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -45,6 +50,17 @@ std::vector<std::wstring> NamesOf(const Json::Value& root, bool pastTheEnd = fal
             break;
     }
     return names;
+}
+
+// The uninstaller's own files in the installation folder, in the order they go at the end: the log last, so that
+// nothing is written into it once it is gone.
+constexpr const wchar_t* kOwnFiles[] = {kUninstallerExeName, kFileListName, L"log2.log"};
+
+// Windows compares file names without regard to case: a name listed as "velkaro.exe" names the client's program.
+std::wstring NameKey(const std::wstring& path) {
+    std::wstring key = path;
+    std::transform(key.begin(), key.end(), key.begin(), [](wchar_t c) { return std::towlower(c); });
+    return key;
 }
 
 bool PathExists(const std::wstring& path) {
@@ -98,71 +114,170 @@ std::wstring ResolveInstalledPath(const std::wstring& installFolder, const std::
     return relative.empty() ? std::wstring() : installFolder + relative;
 }
 
-FileListOutcome DeleteListedFiles(const std::wstring& installFolder, const std::string& listText) {
+bool DeletedNothing(FileListOutcome outcome) {
+    return outcome != FileListOutcome::Complete && outcome != FileListOutcome::FilesRemain;
+}
+
+FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::string& listText,
+                                 const std::wstring& uninstaller) {
+    FileStepResult result;
+    result.installFolder = installFolder;
     if (installFolder.empty())
-        return FileListOutcome::NoInstallFolder;
+        return result;
+    result.outcome = FileListOutcome::NotInstallFolder;
     if (!IsClientInstallFolder(installFolder))
-        return FileListOutcome::NotInstallFolder;
+        return result;
     Json::Value root;
+    result.outcome = FileListOutcome::Malformed;
     if (!ParseJson(listText, &root) || !root.isArray())
-        return FileListOutcome::Malformed;
+        return result;
     const std::vector<std::wstring> names = NamesOf(root);
+    result.outcome = FileListOutcome::NoNames;
     if (names.empty())
-        return FileListOutcome::NoNames;
+        return result;
     // What is left of every name the list holds decides, also of those past an entry that ended the deletion.
+    const std::vector<std::wstring> allNames = NamesOf(root, true);
     std::vector<std::wstring> listed;
-    for (const std::wstring& name : NamesOf(root, true)) {
+    for (const std::wstring& name : allNames) {
         const std::wstring path = DeletablePath(installFolder, name, false);
         if (!path.empty())
             listed.push_back(path);
     }
+    result.outcome = FileListOutcome::NothingFound;
     if (std::none_of(listed.begin(), listed.end(), PathExists))
-        return FileListOutcome::NothingFound;
+        return result;
+
+    // Deleted here: the names up to the end of the list, but the uninstaller's own files, which go last.
+    std::set<std::wstring> deleted;
+    std::vector<std::pair<std::wstring, std::wstring>> attempted; // name, path
     for (const std::wstring& name : names) {
         const std::wstring path = DeletablePath(installFolder, name, true);
-        if (!path.empty())
-            (void)DeleteWithoutFollowingLinks(path);
+        if (path.empty() || !deleted.insert(NameKey(path)).second)
+            continue;
+        if (std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
+                        [&](const wchar_t* own) { return NameKey(path) == NameKey(installFolder + own); }))
+            continue;
+        (void)DeleteWithoutFollowingLinks(path);
+        attempted.emplace_back(name, path);
+    }
+    for (const wchar_t* own : kOwnFiles) {
+        if (deleted.count(NameKey(installFolder + own)) != 0 && PathExists(installFolder + own))
+            result.ownFiles.push_back(installFolder + own);
+    }
+
+    // What is left: of what was deleted, of what the list names past its end, and the client's program.
+    for (const auto& name : attempted) {
+        if (PathExists(name.second))
+            result.notDeleted.push_back(name.first);
+    }
+    std::set<std::wstring> notListed;
+    for (const std::wstring& name : allNames) {
+        const std::wstring path = DeletablePath(installFolder, name, false);
+        if (!path.empty() && deleted.count(NameKey(path)) == 0 && PathExists(path) &&
+            notListed.insert(NameKey(path)).second)
+            result.notListed.push_back(name);
     }
     // A list that does not name the client's program (an old or damaged one) leaves the client installed.
-    listed.push_back(installFolder + kClientProgramName);
-    bool complete = true;
-    for (const std::wstring& path : listed) {
-        if (PathExists(path)) {
-            VLOG(L"卸载后仍存在: %s", path.c_str());
-            complete = false;
-        }
-    }
-    return complete ? FileListOutcome::Complete : FileListOutcome::FilesRemain;
+    const std::wstring client = installFolder + kClientProgramName;
+    result.clientGone = !PathExists(client);
+    if (!result.clientGone && deleted.count(NameKey(client)) == 0 && notListed.count(NameKey(client)) == 0)
+        result.notListed.push_back(kClientProgramName);
+    result.uninstallerKept = FileExists(uninstaller.c_str()) && FileExists((installFolder + kFileListName).c_str());
+    result.outcome = result.notDeleted.empty() && result.notListed.empty() ? FileListOutcome::Complete
+                                                                           : FileListOutcome::FilesRemain;
+    for (const std::wstring& name : result.notDeleted)
+        VLOG(L"未能删除: %s", name.c_str());
+    for (const std::wstring& name : result.notListed)
+        VLOG(L"文件列表未让删除: %s", name.c_str());
+    return result;
 }
 
-FileListOutcome UninstallFilesStep() {
-    const std::wstring installFolder = ReadInstallFolder();
-    if (installFolder.empty())
-        return FileListOutcome::NoInstallFolder;
+FileStepResult UninstallFilesStep() {
+    FileStepResult result;
+    std::wstring uninstaller;
+    result.installFolder = ReadInstallFolder();
+    if (result.installFolder.empty() || !ReadUninstallValue(L"UninstallString", &uninstaller))
+        return result;
     const std::wstring temp = TempFolder();
+    result.outcome = FileListOutcome::NoTempFolder;
     if (temp.empty())
-        return FileListOutcome::NoTempFolder;
-    const std::wstring listPath = temp + L"\\" + kFileListName;
-    const std::string text = ReadFileToString(listPath);
+        return result;
+    const std::string text = ReadFileToString(temp + L"\\" + kFileListName);
+    result.outcome = FileListOutcome::Missing;
     if (text.empty())
-        return FileListOutcome::Missing;
-    return DeleteListedFiles(installFolder, text);
+        return result;
+    return DeleteListedFiles(result.installFolder, text, uninstaller);
 }
 
-bool DeleteShortcutStep() {
+UninstallEnding EndingAfterFiles(const FileStepResult& files) {
+    if (DeletedNothing(files.outcome))
+        return UninstallEnding::NothingDeleted;
+    if (files.notDeleted.empty() && files.notListed.empty())
+        return UninstallEnding::Complete;
+    // Only files that a later run deletes, and an uninstaller the entry can run: the entry stays for that run.
+    if (files.notListed.empty() && files.uninstallerKept)
+        return UninstallEnding::RunAgain;
+    return UninstallEnding::DeleteByHand;
+}
+
+std::wstring ClientStartMenuFolder() {
+    const std::wstring startMenu = GetStartMenuFolder();
+    return startMenu.empty() ? std::wstring() : startMenu + L"\\" + kClientDisplayName;
+}
+
+void DeleteStartMenuShortcuts(const std::wstring& folder, Removal removal) {
+    if (folder.empty())
+        return;
+    // A linked folder leads elsewhere: what is behind it is not the client's.
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return;
+    std::vector<std::wstring> shortcuts{folder + L"\\启动" + kClientDisplayName + L".lnk"};
+    if (removal == Removal::Everything)
+        shortcuts.push_back(folder + L"\\卸载" + kClientDisplayName + L".lnk");
+    for (const std::wstring& shortcut : shortcuts) {
+        const DWORD found = ::GetFileAttributesW(shortcut.c_str());
+        if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            (void)DeleteWithoutFollowingLinks(shortcut);
+    }
+    // Only an empty folder can be removed: anything the user put there keeps it.
+    if (removal == Removal::Everything && !::RemoveDirectoryW(folder.c_str()))
+        VLOG(L"开始菜单目录未删除: %s, err=%lu", folder.c_str(), ::GetLastError());
+}
+
+bool DeleteShortcutStep(Removal removal, const std::wstring& startMenuFolder) {
     std::wstring shortcut;
-    if (!ReadUninstallValue(L"DisplayShortcut", &shortcut))
-        return true;
-    // The value names one shortcut file; whatever else it names (a folder, a drive) is not ours to delete.
-    const DWORD attributes = ::GetFileAttributesW(shortcut.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        EndsWithNoCase(shortcut, L".lnk"))
-        (void)DeleteWithoutFollowingLinks(shortcut);
+    if (ReadUninstallValue(L"DisplayShortcut", &shortcut)) {
+        // The value names one shortcut file; whatever else it names (a folder, a drive) is not ours to delete.
+        const DWORD attributes = ::GetFileAttributesW(shortcut.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            EndsWithNoCase(shortcut, L".lnk"))
+            (void)DeleteWithoutFollowingLinks(shortcut);
+    }
+    DeleteStartMenuShortcuts(startMenuFolder, removal);
     return true;
 }
 
-bool DeleteRegistryStep() {
-    const bool entryDeleted = DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
+bool DeleteRegistryStep(Removal removal) {
+    bool result = true;
+    if (removal == Removal::Everything) {
+        result = DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
+    } else {
+        UniqueRegKey entry;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, entry.put()) ==
+            ERROR_SUCCESS)
+            (void)::RegDeleteValueW(entry.get(), L"DisplayIcon");
+    }
     (void)DeleteRegistryKey(HKEY_CURRENT_USER, kClientSettingsKey);
-    return entryDeleted;
+    return result;
+}
+
+std::vector<std::wstring> DeleteOwnFiles(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths)
+        (void)DeleteWithoutFollowingLinks(path);
+    // Judged after all are deleted: a failure logged above recreates the log, which goes last.
+    std::vector<std::wstring> left;
+    std::copy_if(paths.begin(), paths.end(), std::back_inserter(left), PathExists);
+    return left;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The three steps of the uninstall worker: the installed files named in the file list, the desktop shortcut named
-// in the uninstall entry, and the uninstall entry with the client's per-user key.
+// The steps of the uninstall worker: the installed files named in the file list, the shortcuts the client made, the
+// uninstall entry with the client's per-user key and, last, the uninstaller's own files. What the file step leaves
+// decides how far the others go, so that the installation never keeps an entry or a shortcut to a program that is
+// gone, and what is left can always be finished: by running the uninstaller again, or by hand.
 
 #include <string>
 #include <vector>
@@ -15,11 +17,9 @@ std::vector<std::wstring> ParseUninstallFileList(const std::string& text);
 // separators; also "" for a name with wildcard characters, which no file can bear (names are literal).
 std::wstring ResolveInstalledPath(const std::wstring& installFolder, const std::wstring& name);
 
-// What the file step left: the uninstall is complete only when nothing the list names, and not the client's program,
-// is left in the installation folder. Anything else keeps the uninstall entry and the client's settings, so that the
-// user can run the uninstall again.
+// What the file step did: deleted (and left what FileStepResult names), or why it deleted nothing.
 enum class FileListOutcome {
-    Complete,         // every listed file and folder is gone, and so is the client's program
+    Complete,         // every listed file and folder is gone but the uninstaller's own, and so is the client's program
     NoInstallFolder,  // the uninstall entry names no installation folder
     NotInstallFolder, // the folder it names is not the client's (a drive's root, no client files): nothing deleted
     NoTempFolder,     // TEMP is not set, so the copy of the list cannot be found
@@ -30,13 +30,77 @@ enum class FileListOutcome {
     FilesRemain,      // a listed file or folder, or the client's program, is still there after the deletion
 };
 
+// Whether the file step stopped before deleting anything: the installation is as it was.
+bool DeletedNothing(FileListOutcome outcome);
+
+struct FileStepResult {
+    FileListOutcome outcome = FileListOutcome::NoInstallFolder;
+    // Ending in "\"; "" when the entry names none.
+    std::wstring installFolder;
+    // Listed names that the deletion could not remove (in use by another program, no rights); a later run of the
+    // uninstaller deletes them once they are free. Names as the list gives them.
+    std::vector<std::wstring> notDeleted;
+    // What is left because the list does not let the uninstall delete it: names past the entry that ends the list,
+    // and the client's program when the list does not name it. No later run deletes them.
+    std::vector<std::wstring> notListed;
+    // The uninstaller's own listed files (its program, its list, its log; full paths, the log last): kept until
+    // everything else is gone, so that the uninstall entry still runs an uninstaller that can finish the job.
+    std::vector<std::wstring> ownFiles;
+    // Whether the client's program is gone from the folder: then nothing may point at it any more.
+    bool clientGone = false;
+    // Whether the program the uninstall entry names and the file list beside it are there: the entry can run the
+    // uninstaller again.
+    bool uninstallerKept = false;
+};
+
 // Deletes the listed files and folders (up to the entry that ends the list) inside installFolder, never through a
-// link, and only when installFolder is the client's; then judges by what is left of every name the list holds.
-FileListOutcome DeleteListedFiles(const std::wstring& installFolder, const std::string& listText);
+// link, and only when installFolder is the client's; the uninstaller's own files are kept for last. uninstaller is
+// the program the uninstall entry runs. Then judges by what is left of every name the list holds.
+FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::string& listText,
+                                 const std::wstring& uninstaller);
 
 // The listed files of the installation folder from the uninstall entry, with the list copied into TEMP.
-FileListOutcome UninstallFilesStep();
-// Deletes the desktop shortcut that "DisplayShortcut" names, when it names a shortcut file. Always true.
-bool DeleteShortcutStep();
-// Deletes the uninstall entry (32-bit view) and the client's per-user key; whether the entry was deleted.
-bool DeleteRegistryStep();
+FileStepResult UninstallFilesStep();
+
+// How an uninstall ends, from what the file step left.
+enum class UninstallEnding {
+    Complete,       // files, shortcuts, entry and settings are gone
+    NothingDeleted, // the file step deleted nothing: the installation is as it was
+    // Listed files could not be deleted: the entry still runs the uninstaller, which deletes them once they are free;
+    // what pointed at the client's program is gone with it.
+    RunAgain,
+    // Files are left that no run of the uninstaller deletes: entry, shortcuts and settings are gone, and the user is
+    // told which files to delete by hand.
+    DeleteByHand,
+};
+
+// The ending the file step leads to, before the uninstaller's own files are deleted (which may still turn a complete
+// uninstall into one to finish by hand).
+UninstallEnding EndingAfterFiles(const FileStepResult& files);
+
+// How much of the installation's shortcuts and registry data goes.
+enum class Removal {
+    // The desktop shortcut, the client's Start Menu folder, the uninstall entry and the client's settings.
+    Everything,
+    // What points at the client's program or belongs to it: the desktop shortcut, the Start Menu shortcut that starts
+    // the client, the entry's "DisplayIcon" and the client's settings. The entry and the uninstaller's shortcut stay.
+    ClientOnly,
+};
+
+// The client's Start Menu folder ("Korvessa" in the user's Start Menu); "" when there is no Start Menu.
+std::wstring ClientStartMenuFolder();
+
+// Deletes the shortcuts the client's start-up makes in its Start Menu folder (the one that starts the client, and
+// with Removal::Everything the uninstaller's, then the folder when nothing else is in it). Nothing else is touched.
+void DeleteStartMenuShortcuts(const std::wstring& folder, Removal removal);
+
+// Deletes the desktop shortcut that "DisplayShortcut" names (when it names a shortcut file) and the shortcuts in
+// startMenuFolder. Always true.
+bool DeleteShortcutStep(Removal removal, const std::wstring& startMenuFolder);
+
+// Everything: deletes the uninstall entry (32-bit view) and the client's per-user key; whether the entry was deleted.
+// ClientOnly: deletes the entry's "DisplayIcon" and the client's per-user key; true.
+bool DeleteRegistryStep(Removal removal);
+
+// Deletes the uninstaller's own files, in order; the paths of those still there.
+std::vector<std::wstring> DeleteOwnFiles(const std::vector<std::wstring>& paths);

@@ -9,8 +9,11 @@ BUILD_DIR holds the programs to install (the shipped i686 build, or the x86_64 o
 """
 
 import contextlib
+import glob
 import os
+import re
 import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -18,7 +21,8 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Service,
-    Shots, Layout, call_log, client_log, click_control, click_point, dominant_colour, file_digest, finish_uninstaller,
+    Shots, Layout, adopt_orphans, call_log, client_log, click_control, click_point, dominant_colour, file_digest,
+    finish_uninstaller,
     find_windows, folder_empty, grab, ink_columns, install_client, log, reg_query, reg_values, shows_bold_text,
     start_program, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path,
     wine, world_commands, world_processes)
@@ -470,13 +474,16 @@ class Journeys:
             os.remove(canary)
 
     def uninstall_incomplete(self):
-        """Lists that leave the client installed: the outcome is what is left, and the entry and settings stay."""
+        """Lists that leave the client installed, or part of it. A list that names nothing there changes nothing and
+        keeps the entry and settings; a list that leaves files which no run of the uninstaller deletes takes the entry
+        and settings with it (nothing may claim an uninstaller that cannot finish) and leaves the files for the user to
+        delete by hand, as the finish page says."""
         cases = (
-            ("empty-name-in-the-middle", '[{"name":"Velkaro.exe"},{"name":""},{"name":"Torv.exe"}]',
-             "部分文件未能删除", ["Torv.exe", "skin.txt"]),
+            ("empty-name-in-the-middle", '[{"name":"Velkaro.exe"},{"name":""},{"name":"Torv.exe"}]', None,
+             ["Torv.exe", "skin.txt", "Tamsel.exe"]),
             ("names-matching-nothing", '[{"name":"gone.dll"},{"name":"old\\\\skin.png"}]', "文件都不存在",
              ["Velkaro.exe", "Torv.exe"]),
-            ("old-list-naming-only-the-log", '[{"name":"log2.log"}]', "部分文件未能删除", ["Velkaro.exe", "Torv.exe"]),
+            ("old-list-naming-only-the-log", '[{"name":"log2.log"}]', None, ["Velkaro.exe", "Torv.exe"]),
         )
         for name, listed, reason, kept in cases:
             with self.step(f"uninstall-incomplete-{name}"):
@@ -490,14 +497,20 @@ class Journeys:
                     f.write("\ufeff[2026-01-01 00:00:00]客户端正常关闭\r\n".encode("utf-16-le"))
                 program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
                 click_control(wizard, "unins_btn")
-                wait_for("the uninstaller to tell why it did not finish",
-                         lambda: reason in self.uninstaller_log(), 60)
+                if reason:
+                    wait_for("the uninstaller to tell why it did not finish",
+                             lambda: reason in self.uninstaller_log(), 60)
+                else:
+                    wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None, 60)
                 time.sleep(1)  # the finish page is painted after the log line
                 self.shots.take(f"uninstall-incomplete-{name}-page")
                 for file in kept:
                     assert os.path.exists(os.path.join(self.install, file)), f"{file} was deleted"
-                assert reg_query(UNINSTALL_KEY, view32=True) is not None, "the uninstall entry went"
-                assert reg_query(CLIENT_KEY) is not None, "the client's settings went"
+                entry, settings = reg_query(UNINSTALL_KEY, view32=True), reg_query(CLIENT_KEY)
+                if reason:
+                    assert entry is not None and settings is not None, "the entry or the client's settings went"
+                else:
+                    assert entry is None and settings is None, "the entry or the client's settings stayed"
                 finish_uninstaller(program, wizard)
 
     def uninstall_while_accelerating(self):
@@ -533,6 +546,99 @@ class Journeys:
             assert not world_processes("Velkaro.exe"), "a client still runs"
             finish_uninstaller(program, wizard)
 
+    # ---- an uninstall held up by a file in use, finished by running the entry again ---------------------------------
+
+    def unix_path(self, windows):
+        """The prefix's file for a path on its drive C."""
+        assert windows[:3].upper() == "C:\\", f"{windows} is not on drive C"
+        return os.path.join(os.environ["WINEPREFIX"], "drive_c", *windows[3:].split("\\"))
+
+    def temp_folder(self):
+        _, told = wine("cmd", "/c", "echo", "%TEMP%", check=True)
+        return self.unix_path(told.strip())
+
+    def finish_page_told(self, logged_before):
+        """The words of the finish page as the uninstaller logs them, once it has (only the log's newer lines)."""
+        found = re.findall(r"完成页: (.*?)\r?$", self.uninstaller_log()[logged_before:], re.M)
+        return found[-1] if found else None
+
+    def installation_state(self, desktop, start_menu, temp):
+        """What an installation leaves, for the log and the report."""
+        entry = reg_values(UNINSTALL_KEY, view32=True)
+        return {"folder": sorted(os.listdir(self.install)) if os.path.exists(self.install) else None,
+                "entry": entry, "desktop shortcut": os.path.exists(desktop),
+                "start menu": sorted(os.listdir(start_menu)) if os.path.exists(start_menu) else None,
+                "settings": reg_query(CLIENT_KEY) is not None,
+                "temp": sorted(name for name in os.listdir(temp) if name.startswith("Tamsel"))}
+
+    def uninstall_held_file(self):
+        """The updater runs from the installation folder while the client is uninstalled: its program cannot be
+        deleted. The finish page names it and says that running the uninstaller again finishes the job; the entry
+        still runs an uninstaller, nothing points at the deleted client, and its saved account is gone. Once the
+        updater has ended, the entry run as Windows runs it completes the uninstall."""
+        with self.step("held-file-installed"):
+            self.reinstall()
+            # Registered under the installer's name, the client's start-up makes its shortcuts and its own entry.
+            wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayName", "/t", "REG_SZ", "/d", "Velkaro", "/f", "/reg:32",
+                 check=True)
+            self.client.start()
+            entry = wait_for("the client's start-up to write its entry",
+                             lambda: (lambda values: values if values and values.get("DisplayName") == "Korvessa"
+                                      and values.get("DisplayShortcut") else None)(reg_values(UNINSTALL_KEY, True)))
+            desktop = self.unix_path(entry["DisplayShortcut"])
+            users = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users")
+            start_menu = wait_for("the client's Start Menu folder", lambda: glob.glob(
+                os.path.join(users, "*", "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Korvessa")))[0]
+            wait_for("the client's shortcuts", lambda: os.path.exists(desktop) and sorted(os.listdir(start_menu)) ==
+                     ["卸载Korvessa.lnk", "启动Korvessa.lnk"])
+            self.kill_client()
+            # The saved account as a signed-in client leaves it.
+            for name in ("user", "pwd", "token"):
+                wine("reg", "add", SAVED_ACCOUNT_KEY, "/v", name, "/t", "REG_SZ", "/d", "e2e", "/f", check=True)
+            updater = start_program(self.install, "update.exe", os.path.join(self.world, "update.out"), self.env)
+            wait_for("the updater to run", lambda: world_processes("update.exe"))
+            temp = self.temp_folder()
+            log(f"    before: {self.installation_state(desktop, start_menu, temp)}")
+        with self.step("held-file-uninstall"):
+            logged_before = len(self.uninstaller_log())
+            program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
+            click_control(wizard, "unins_btn")
+            told = wait_for("the finish page", lambda: self.finish_page_told(logged_before), 60)
+            time.sleep(1)  # the page is painted after the log line
+            self.shots.take("held-file-finish-page")
+            state = self.installation_state(desktop, start_menu, temp)
+            log(f"    page: {told}\n    after: {state}")
+            assert "update.exe" in told and "再次运行卸载程序即可完成卸载" in told, told
+            assert state["folder"] == ["Tamsel.dat", "Tamsel.exe", "log2.log", "update.exe"], state["folder"]
+            entry = state["entry"] or {}
+            assert entry.get("UninstallString") == windows_path(os.path.join(self.install, "Tamsel.exe")), entry
+            assert "DisplayIcon" not in entry, "the entry's icon names the deleted client"
+            assert not state["desktop shortcut"], "the desktop shortcut starts the deleted client"
+            assert state["start menu"] == ["卸载Korvessa.lnk"], state["start menu"]
+            assert not state["settings"], "the saved account outlived the client"
+            finish_uninstaller(program, wizard)
+        with self.step("held-file-released"):
+            for pid in world_processes("update.exe"):
+                os.kill(pid, signal.SIGKILL)
+            updater.wait(timeout=30)
+            wait_for("the updater to end", lambda: not world_processes("update.exe"))
+        with self.step("held-file-run-again"):
+            # Windows starts the entry's command line as it stands (appwiz.cpl): Wine's uninstaller does the same.
+            adopt_orphans()
+            runner = subprocess.Popen(["wine", "C:\\windows\\system32\\uninstaller.exe", "--remove", "Velkaro"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
+            click_control(wizard, "unins_btn")
+            wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
+            wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
+            time.sleep(1)  # the page is painted after the last deletion
+            self.shots.take("held-file-complete-page")
+            finish_uninstaller(runner, wizard)
+            state = wait_for("the temporary list to go", lambda: (lambda found: found if "Tamsel.dat" not in
+                             found["temp"] else None)(self.installation_state(desktop, start_menu, temp)))
+            log(f"    after: {state}")
+            assert not state["desktop shortcut"] and state["start menu"] is None and not state["settings"], state
+
 
 def main():
     build, world, shots = sys.argv[1:4]
@@ -557,6 +663,7 @@ def main():
         journeys.uninstall_tampered_entry()
         journeys.uninstall_incomplete()
         journeys.uninstall_while_accelerating()
+        journeys.uninstall_held_file()
     except Exception as failure:  # every failure ends the run with what the programs left behind
         log(f"e2e: FAILED: {failure!r}\n" + traceback.format_exc())
         log("e2e: the client's log:\n" + client_log(journeys.install)[-3000:])

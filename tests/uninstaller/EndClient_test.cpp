@@ -63,7 +63,18 @@ TEST_F(UninstallEntryTest, leftovers_go_through_the_installation_folders_driver_
     EXPECT_EQ("", ReadFileBytes(calls));
 
     WriteFileBytes(install + kClientProgramName, "x");
+    // What the library's calls return means nothing settled: the log tells the values, whatever they are.
+    const std::wstring ownLog = scratch.File(L"log2.log");
+    TestProgramLog().SetLogFile(ownLog, 1024);
+    SetEnvironmentVariableW(L"VELKARO_PROXYSDK_FAIL", L"DeleteRuleAll");
     ClearClientLeftovers(install);
+    SetEnvironmentVariableW(L"VELKARO_PROXYSDK_FAIL", nullptr);
+    const std::string bytes = ReadFileBytes(ownLog);
+    TestProgramLog().SetLogFile(L"", 1024);
+    const std::wstring told(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    for (const wchar_t* line : {L"清除转发规则返回0", L"删除VPN连接返回1"})
+        EXPECT_NE(std::wstring::npos, told.find(line)) << testing::PrintToString(std::wstring(line));
+    EXPECT_EQ(std::wstring::npos, told.find(L"失败")) << "no verdict on a value whose meaning is not known";
     const std::string log = ReadFileBytes(calls);
     EXPECT_NE(std::string::npos, log.find("DeleteRuleAll")) << log;
     EXPECT_NE(std::string::npos, log.find("DeleteVpn")) << log;

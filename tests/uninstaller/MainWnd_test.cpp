@@ -3,6 +3,7 @@
 // the window's own handling of keys, system commands, the tray icon and the right mouse button.
 #include "uninstaller/MainWnd.h"
 
+#include "foundation/RegistryUtil.h"
 #include "tests/uilib/ControlFixture.h"
 #include "tests/uninstaller/Sleepers.h"
 #include "tests/uninstaller/UninstallerFixture.h"
@@ -61,6 +62,7 @@ protected:
         ASSERT_TRUE(CreateDirectoryTree(skinFolder));
         WriteFileBytes(skinFolder + L"\\main.xml", kLayout);
         skin_ = std::make_unique<PlainSkinFolder>(skinFolder + L"\\");
+        startMenuFolder = scratch.File(L"Start Menu\\Korvessa");
     }
     void TearDown() override {
         CloseWindow();
@@ -80,12 +82,16 @@ protected:
             return answer;
         };
         actions.exitProcess = [this] { ++exits; };
+        // The client's Start Menu folder is the test's own.
+        actions.deleteShortcuts = [this](Removal removal) { return DeleteShortcutStep(removal, startMenuFolder); };
         if (steps != nullptr) {
             if (steps->endClient)
                 actions.endClient = steps->endClient;
             actions.deleteFiles = steps->deleteFiles;
-            actions.deleteShortcut = steps->deleteShortcut;
+            actions.deleteShortcuts = steps->deleteShortcuts;
             actions.deleteRegistry = steps->deleteRegistry;
+            if (steps->deleteOwnFiles)
+                actions.deleteOwnFiles = steps->deleteOwnFiles;
         }
         window_ = std::make_unique<CMainWnd>(actions);
         EXPECT_NE(nullptr, window_->Create(nullptr, L"卸载向导", 0x16000000, 0, 0, 0, 0, 0));
@@ -121,6 +127,7 @@ protected:
     RecordingListener listener;
     std::vector<std::wstring> questions;
     int exits = 0;
+    std::wstring startMenuFolder;
 
 private:
     std::unique_ptr<PlainSkinFolder> skin_;
@@ -192,20 +199,26 @@ TEST_F(MainWndTest, the_worker_ends_the_client_before_it_deletes_anything) {
     steps.endClient = [&] { order.push_back("end client"); };
     steps.deleteFiles = [&] {
         order.push_back("files");
-        return FileListOutcome::Complete;
+        FileStepResult files;
+        files.outcome = FileListOutcome::Complete;
+        return files;
     };
-    steps.deleteShortcut = [&] {
-        order.push_back("shortcut");
+    steps.deleteShortcuts = [&](Removal) {
+        order.push_back("shortcuts");
         return true;
     };
-    steps.deleteRegistry = [&] {
+    steps.deleteRegistry = [&](Removal) {
         order.push_back("registry");
         return true;
+    };
+    steps.deleteOwnFiles = [&](const std::vector<std::wstring>&) {
+        order.push_back("own files");
+        return std::vector<std::wstring>{};
     };
     Open(1, &steps);
     Click(L"unins_btn");
     ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
-    EXPECT_EQ((std::vector<std::string>{"end client", "files", "shortcut", "registry"}), order);
+    EXPECT_EQ((std::vector<std::string>{"end client", "files", "shortcuts", "registry", "own files"}), order);
 }
 
 TEST_F(MainWndTest, uninstall_runs_the_steps_behind_the_progress_bar_and_shows_the_finish_page) {
@@ -277,43 +290,199 @@ TEST_F(MainWndTest, enter_close_tray_and_right_button_are_the_windows_own) {
     EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(handle); }));
 }
 
-TEST_F(MainWndTest, an_uninstall_that_leaves_files_keeps_the_entry_and_says_so) {
-    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
-    const std::wstring shortcut = scratch.File(L"Korvessa.lnk");
+namespace {
+
+// Whether anything the uninstall left points at a program that is gone: the entry's values, the shortcuts, and the
+// saved account, which goes once the client's program is gone.
+void ExpectNothingDangles(const std::wstring& install, const std::wstring& desktop, const std::wstring& startMenu,
+                          bool entry, bool icon, bool settings) {
+    const bool client = FileExists(install + L"Velkaro.exe");
+    std::wstring uninstaller;
+    if (entry) {
+        EXPECT_TRUE(ReadUninstallValue(L"UninstallString", &uninstaller));
+        EXPECT_TRUE(FileExists(uninstaller)) << "the entry runs an uninstaller that is there";
+        EXPECT_TRUE(FileExists(FolderOfPath(uninstaller) + L"Tamsel.dat")) << "with its list";
+        EXPECT_TRUE(IsClientInstallFolder(FolderOfPath(uninstaller))) << "which accepts its folder";
+    }
+    EXPECT_TRUE(!icon || client) << "DisplayIcon names the client's program";
+    EXPECT_TRUE(client || !(FileExists(desktop) || FileExists(startMenu + L"\\启动Korvessa.lnk")))
+        << "a shortcut starts the client's program";
+    EXPECT_TRUE(!FileExists(startMenu + L"\\卸载Korvessa.lnk") || (entry && FileExists(uninstaller)))
+        << "a shortcut starts the uninstaller";
+    EXPECT_EQ(client, settings) << "the saved account stays while the client's program does";
+}
+
+} // namespace
+
+TEST_F(MainWndTest, every_uninstall_ends_complete_or_says_how_to_finish_it) {
+    using Names = std::vector<std::wstring>;
+    const Names installed = {L"Velkaro.exe", L"Tamsel.exe", L"Tamsel.dat",  L"log2.log",
+                             L"skin.txt",    L"update.exe", L"cache\\a.bin"};
+    const std::string everything = R"([{"name":"Velkaro.exe"},{"name":"Tamsel.exe"},{"name":"skin.txt"},)"
+                                   R"({"name":"update.exe"},{"name":"Tamsel.dat"},{"name":"log2.log"},)"
+                                   R"({"name":"cache"}])";
     struct Row {
         const char* what;
-        const char* list;
-        const wchar_t* reason;
+        std::string list;
+        const wchar_t* held;  // opened without delete sharing during the first run, then released
+        bool listInFolder;    // Tamsel.dat beside the uninstaller
+        const wchar_t* title; // the finish page after the first run
+        Names tipSays;        // words of its text
+        bool entry, icon, desktop, startLink, uninstallLink, settings; // what is left
     };
     const Row rows[] = {
-        {"malformed list", "[{\"name\"", L"卸载文件列表已损坏"},
-        {"first name null", R"([{"name":null},{"name":"Velkaro.exe"}])", L"卸载文件列表是空的"},
-        {"an empty name in the middle", R"([{"name":"Velkaro.exe"},{"name":""},{"name":"skin.txt"}])",
-         L"部分文件未能删除"},
-        {"names that match nothing", R"([{"name":"gone.dll"},{"name":"old\\x.png"}])", L"文件都不存在"},
-        {"an old list naming only the log", R"([{"name":"log2.log"}])", L"部分文件未能删除"},
+        {"nothing in use", everything, nullptr, true, L"卸载完成", {L"感谢"}, false, false, false, false, false, false},
+        {"the updater in use",
+         everything,
+         L"update.exe",
+         true,
+         L"卸载未完成",
+         {L"update.exe", L"再次运行卸载程序即可完成卸载"},
+         true,
+         false,
+         false,
+         false,
+         true,
+         false},
+        {"a file of the cache in use",
+         everything,
+         L"cache\\a.bin",
+         true,
+         L"卸载未完成",
+         {L"cache", L"再次运行卸载程序即可完成卸载"},
+         true,
+         false,
+         false,
+         false,
+         true,
+         false},
+        {"the client's program in use",
+         everything,
+         L"Velkaro.exe",
+         true,
+         L"卸载未完成",
+         {L"Velkaro.exe", L"再次运行卸载程序即可完成卸载"},
+         true,
+         true,
+         true,
+         true,
+         true,
+         true},
+        {"the uninstaller in use",
+         everything,
+         L"Tamsel.exe",
+         true,
+         L"卸载未完成",
+         {L"请手动删除", L"Tamsel.exe"},
+         false,
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"a file in use and the uninstaller's list gone",
+         everything,
+         L"update.exe",
+         false,
+         L"卸载未完成",
+         {L"请手动删除", L"update.exe"},
+         false,
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"a list that ends early",
+         R"([{"name":"Velkaro.exe"},{"name":""},{"name":"skin.txt"}])",
+         nullptr,
+         true,
+         L"卸载未完成",
+         {L"请手动删除", L"skin.txt"},
+         false,
+         false,
+         false,
+         false,
+         false,
+         false},
+        {"a damaged list",
+         "[{\"name\"",
+         nullptr,
+         true,
+         L"卸载未完成",
+         {L"卸载文件列表已损坏", L"卸载信息已保留"},
+         true,
+         true,
+         true,
+         true,
+         true,
+         true},
     };
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    const std::wstring desktop = scratch.File(L"Desktop\\Korvessa.lnk");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_TRUE(CreateDirectoryTree(install));
-        WriteFileBytes(install + L"Velkaro.exe", "x");
-        WriteFileBytes(install + L"skin.txt", "x");
-        WriteFileBytes(install + L"log2.log", "x");
-        WriteFileBytes(shortcut, "link");
-        WriteEntry(install + L"Tamsel.exe", shortcut);
+        // The installation as the installer and the client's start-up leave it.
+        ASSERT_TRUE(CreateDirectoryTree(install + L"cache"));
+        ASSERT_TRUE(CreateDirectoryTree(scratch.File(L"Desktop")));
+        ASSERT_TRUE(CreateDirectoryTree(startMenuFolder));
+        for (const std::wstring& file : installed)
+            WriteFileBytes(install + file, file == L"Tamsel.dat" ? row.list : "x");
+        if (!row.listInFolder)
+            DeleteFileW((install + L"Tamsel.dat").c_str());
+        WriteFileBytes(desktop, "link");
+        WriteFileBytes(startMenuFolder + L"\\启动Korvessa.lnk", "link");
+        WriteFileBytes(startMenuFolder + L"\\卸载Korvessa.lnk", "link");
+        WriteEntry(install + L"Tamsel.exe", desktop);
+        WriteEntryValue(L"DisplayIcon", install + L"Velkaro.exe");
         WriteUserKey();
+        // The copy of the list that the uninstaller works from.
         WriteFileBytes(temp + L"\\Tamsel.dat", row.list);
+
+        UniqueKernelHandle held;
+        if (row.held != nullptr)
+            held.reset(CreateFileW((install + row.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   0, nullptr));
         Open();
         Click(L"unins_btn");
         ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
-        EXPECT_EQ(CWideString(L"卸载未完成"), Find(L"unins_end_title").GetText().GetData());
-        EXPECT_NE(nullptr, std::wcsstr(Find(L"unins_end_tip").GetText().GetData(), row.reason))
-            << testing::PrintToString(std::wstring(Find(L"unins_end_tip").GetText().GetData()));
-        EXPECT_EQ(CWideString(L"关闭"), Find(L"ins_new_client_btn").GetText().GetData());
-        EXPECT_TRUE(FileExists(install + L"skin.txt"));
-        EXPECT_TRUE(FileExists(shortcut)) << "the client stays usable";
-        EXPECT_TRUE(EntryExists()) << "the uninstaller can run again";
-        EXPECT_TRUE(UserKeyExists());
+        const std::wstring tip = Find(L"unins_end_tip").GetText().GetData();
+        EXPECT_EQ(CWideString(row.title), Find(L"unins_end_title").GetText().GetData());
+        for (const std::wstring& words : row.tipSays)
+            EXPECT_NE(std::wstring::npos, tip.find(words))
+                << testing::PrintToString(words) << " in " << testing::PrintToString(tip);
+        EXPECT_EQ(row.entry, EntryExists());
+        EXPECT_EQ(row.icon, EntryHasValue(L"DisplayIcon"));
+        EXPECT_EQ(row.desktop, FileExists(desktop));
+        EXPECT_EQ(row.startLink, FileExists(startMenuFolder + L"\\启动Korvessa.lnk"));
+        EXPECT_EQ(row.uninstallLink, FileExists(startMenuFolder + L"\\卸载Korvessa.lnk"));
+        EXPECT_EQ(row.entry || row.uninstallLink, FileExists(startMenuFolder)) << "the Start Menu folder";
+        EXPECT_EQ(row.settings, UserKeyExists());
+        ExpectNothingDangles(install, desktop, startMenuFolder, EntryExists(), EntryHasValue(L"DisplayIcon"),
+                             UserKeyExists());
+        EXPECT_TRUE(row.held == nullptr || FileExists(install + row.held)) << "a file in use stays";
+
+        // What held it up has ended; the entry runs the uninstaller again, which starts from its list, copied into
+        // TEMP as the uninstaller does when it moves there.
+        held.reset();
+        if (row.entry && row.held != nullptr) {
+            ASSERT_TRUE(CopyFileW((install + L"Tamsel.dat").c_str(), (temp + L"\\Tamsel.dat").c_str(), FALSE));
+            Open();
+            Click(L"unins_btn");
+            ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
+            EXPECT_EQ(CWideString(L"卸载完成"), Find(L"unins_end_title").GetText().GetData());
+            for (const std::wstring& file : installed)
+                EXPECT_FALSE(FileExists(install + file)) << testing::PrintToString(file);
+            EXPECT_FALSE(FileExists(install + L"cache"));
+            EXPECT_FALSE(EntryExists());
+            EXPECT_FALSE(FileExists(desktop));
+            EXPECT_FALSE(FileExists(startMenuFolder));
+            EXPECT_FALSE(UserKeyExists());
+        }
+        CloseWindow();
+        DeletePath(install);
+        DeletePath(startMenuFolder);
+        (void)DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
+        (void)DeleteRegistryKey(HKEY_CURRENT_USER, kClientSettingsKey);
     }
 }
 
@@ -329,10 +498,14 @@ TEST_F(MainWndTest, quitting_while_the_worker_runs_ends_it_before_it_touches_the
         workerId = GetCurrentThreadId();
         SetEvent(entered.get());
         WaitForSingleObject(never.get(), INFINITE); // a step that is still running when the user quits
-        return FileListOutcome::Complete;
+        return FileStepResult{};
     };
-    steps.deleteShortcut = [&] { return ++laterSteps > 0; };
-    steps.deleteRegistry = [&] { return ++laterSteps > 0; };
+    steps.deleteShortcuts = [&](Removal) { return ++laterSteps > 0; };
+    steps.deleteRegistry = [&](Removal) { return ++laterSteps > 0; };
+    steps.deleteOwnFiles = [&](const std::vector<std::wstring>&) {
+        ++laterSteps;
+        return std::vector<std::wstring>{};
+    };
 
     CMainWnd& window = Open(1, &steps);
     const HWND handle = window.GetWindowHandle();

@@ -88,17 +88,20 @@ TEST(UninstallerFileList, only_listed_files_and_folders_inside_the_installation_
     WriteFileBytes(install + L"b.txt", "x");
     WriteFileBytes(scratch.File(L"outside.txt"), "x");
 
-    EXPECT_EQ(FileListOutcome::FilesRemain,
-              DeleteListedFiles(install, R"([{"name":"Velkaro.exe"},{"name":"skin"},{"name":"..\\outside.txt"},)"
-                                         R"({"name":"missing.dll"},{"name":""},{"name":"b.txt"}])"))
-        << "b.txt, listed past the empty name, is left";
+    const FileStepResult result =
+        DeleteListedFiles(install,
+                          R"([{"name":"Velkaro.exe"},{"name":"skin"},{"name":"..\\outside.txt"},)"
+                          R"({"name":"missing.dll"},{"name":""},{"name":"b.txt"}])",
+                          install + L"Tamsel.exe");
+    EXPECT_EQ(FileListOutcome::FilesRemain, result.outcome);
+    EXPECT_EQ(std::vector<std::wstring>{L"b.txt"}, result.notListed) << "b.txt, listed past the empty name, is left";
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
     EXPECT_FALSE(FileExists(install + L"skin")) << "a listed folder goes with its contents";
     EXPECT_TRUE(FileExists(scratch.File(L"outside.txt"))) << "nothing outside the installation folder";
     EXPECT_TRUE(FileExists(install + L"keep.txt"));
     EXPECT_TRUE(FileExists(install + L"b.txt")) << "the list ended at the empty name";
 
-    EXPECT_EQ(FileListOutcome::NoInstallFolder, DeleteListedFiles(L"", R"([{"name":"keep.txt"}])"));
+    EXPECT_EQ(FileListOutcome::NoInstallFolder, DeleteListedFiles(L"", R"([{"name":"keep.txt"}])", L"").outcome);
     EXPECT_TRUE(FileExists(install + L"keep.txt"));
 }
 
@@ -111,8 +114,11 @@ TEST(UninstallerFileList, names_are_literal_and_wildcards_delete_nothing) {
         WriteFileBytes(install + file, "x");
 
     EXPECT_EQ(FileListOutcome::NothingFound,
-              DeleteListedFiles(install, R"([{"name":"*.txt"},{"name":"?.dll"},{"name":"skin\\*"},)"
-                                         R"({"name":"skin\\*.*"},{"name":"*"},{"name":"<.txt"}])"));
+              DeleteListedFiles(install,
+                                R"([{"name":"*.txt"},{"name":"?.dll"},{"name":"skin\\*"},)"
+                                R"({"name":"skin\\*.*"},{"name":"*"},{"name":"<.txt"}])",
+                                install + L"Tamsel.exe")
+                  .outcome);
     for (const std::wstring& file : files)
         EXPECT_TRUE(FileExists(install + file)) << testing::PrintToString(file);
 }
@@ -128,9 +134,11 @@ TEST(UninstallerFileList, a_listed_link_goes_as_a_link_and_nothing_behind_it_is_
     ASSERT_NE(0u, link & FILE_ATTRIBUTE_REPARSE_POINT) << "the system shows the folder link as a link";
 
     // WINE: the host's links cannot be removed (below), so what is left of them makes the uninstall incomplete.
-    const FileListOutcome outcome =
-        DeleteListedFiles(install, R"([{"name":"cache\\keep.txt"},{"name":"cache"},{"name":"data"},)"
-                                   R"({"name":"Velkaro.exe"}])");
+    const FileListOutcome outcome = DeleteListedFiles(install,
+                                                      R"([{"name":"cache\\keep.txt"},{"name":"cache"},{"name":"data"},)"
+                                                      R"({"name":"Velkaro.exe"}])",
+                                                      install + L"Tamsel.exe")
+                                        .outcome;
     EXPECT_TRUE(outcome == FileListOutcome::Complete || outcome == FileListOutcome::FilesRemain);
     EXPECT_TRUE(FileExists(kept)) << "nothing behind a link is deleted";
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
@@ -144,54 +152,179 @@ TEST(UninstallerFileList, a_listed_link_goes_as_a_link_and_nothing_behind_it_is_
     }
 }
 
-TEST(UninstallerFileList, the_outcome_is_what_is_left_in_the_folder) {
+TEST(UninstallerFileList, the_step_keeps_the_uninstallers_own_files_and_tells_what_is_left) {
+    using Names = std::vector<std::wstring>;
+    const Names all = {L"Velkaro.exe", L"skin.txt", L"log2.log", L"cache\\a.bin", L"Tamsel.exe", L"Tamsel.dat"};
+    const char* everything = R"([{"name":"Velkaro.exe"},{"name":"skin.txt"},{"name":"cache"},{"name":"Tamsel.exe"},)"
+                             R"({"name":"Tamsel.dat"},{"name":"log2.log"}])";
+    const Names own = {L"Tamsel.exe", L"Tamsel.dat", L"log2.log"};
     struct Row {
         const char* what;
         const char* list;
+        const wchar_t* held; // opened without delete sharing while the step runs; null: none
+        Names present;       // the files of the folder before the step
         FileListOutcome outcome;
-        std::vector<std::wstring> left;
-        bool skinInUse = false;
+        Names notDeleted, notListed, ownFiles;
+        bool clientGone, uninstallerKept;
+        Names left;
+        UninstallEnding ending;
     };
-    const std::vector<std::wstring> all = {L"Velkaro.exe", L"skin.txt", L"log2.log", L"cache\\a.bin"};
     const Row rows[] = {
         {"everything listed",
-         R"([{"name":"Velkaro.exe"},{"name":"skin.txt"},{"name":"log2.log"},{"name":"cache"}])",
+         everything,
+         nullptr,
+         all,
          FileListOutcome::Complete,
-         {}},
-        {"an empty name in the middle",
-         R"([{"name":"Velkaro.exe"},{"name":""},{"name":"skin.txt"}])",
-         FileListOutcome::FilesRemain,
-         {L"skin.txt", L"log2.log", L"cache\\a.bin"}},
-        {"names that match nothing", R"([{"name":"gone.dll"},{"name":"old\\x.png"},{"name":"..\\Velkaro.exe"}])",
-         FileListOutcome::NothingFound, all},
-        {"an old list naming only the log",
-         R"([{"name":"log2.log"}])",
-         FileListOutcome::FilesRemain,
-         {L"Velkaro.exe", L"skin.txt", L"cache\\a.bin"}},
+         {},
+         {},
+         own,
+         true,
+         true,
+         own,
+         UninstallEnding::Complete},
         {"a file in use",
-         R"([{"name":"skin.txt"},{"name":"Velkaro.exe"},{"name":"log2.log"},{"name":"cache"}])",
+         everything,
+         L"skin.txt",
+         all,
          FileListOutcome::FilesRemain,
          {L"skin.txt"},
-         true},
+         {},
+         own,
+         true,
+         true,
+         {L"skin.txt", L"log2.log", L"Tamsel.exe", L"Tamsel.dat"},
+         UninstallEnding::RunAgain},
+        {"a file in use inside a listed folder",
+         everything,
+         L"cache\\a.bin",
+         all,
+         FileListOutcome::FilesRemain,
+         {L"cache"},
+         {},
+         own,
+         true,
+         true,
+         {L"cache\\a.bin", L"log2.log", L"Tamsel.exe", L"Tamsel.dat"},
+         UninstallEnding::RunAgain},
+        {"the client's program in use",
+         everything,
+         L"Velkaro.exe",
+         all,
+         FileListOutcome::FilesRemain,
+         {L"Velkaro.exe"},
+         {},
+         own,
+         false,
+         true,
+         {L"Velkaro.exe", L"log2.log", L"Tamsel.exe", L"Tamsel.dat"},
+         UninstallEnding::RunAgain},
+        {"a file in use and no list beside the uninstaller",
+         everything,
+         L"skin.txt",
+         {L"Velkaro.exe", L"skin.txt", L"log2.log", L"Tamsel.exe"},
+         FileListOutcome::FilesRemain,
+         {L"skin.txt"},
+         {},
+         {L"Tamsel.exe", L"log2.log"},
+         true,
+         false,
+         {L"skin.txt", L"log2.log", L"Tamsel.exe"},
+         UninstallEnding::DeleteByHand},
+        {"only the uninstaller's own files are left from an earlier run",
+         everything,
+         nullptr,
+         own,
+         FileListOutcome::Complete,
+         {},
+         {},
+         own,
+         true,
+         true,
+         own,
+         UninstallEnding::Complete},
+        {"an empty name in the middle",
+         R"([{"name":"velkaro.exe"},{"name":""},{"name":"skin.txt"},)"
+         R"({"name":"Tamsel.exe"}])",
+         nullptr,
+         all,
+         FileListOutcome::FilesRemain,
+         {},
+         {L"skin.txt", L"Tamsel.exe"},
+         {},
+         true,
+         true,
+         {L"skin.txt", L"log2.log", L"cache\\a.bin", L"Tamsel.exe", L"Tamsel.dat"},
+         UninstallEnding::DeleteByHand},
+        {"an old list naming only the log",
+         R"([{"name":"log2.log"}])",
+         nullptr,
+         all,
+         FileListOutcome::FilesRemain,
+         {},
+         {L"Velkaro.exe"},
+         {L"log2.log"},
+         false,
+         true,
+         all,
+         UninstallEnding::DeleteByHand},
+        {"names that match nothing",
+         R"([{"name":"gone.dll"},{"name":"old\\x.png"},{"name":"..\\Velkaro.exe"}])",
+         nullptr,
+         all,
+         FileListOutcome::NothingFound,
+         {},
+         {},
+         {},
+         false,
+         false,
+         all,
+         UninstallEnding::NothingDeleted},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ScratchTree scratch;
         const std::wstring install = scratch.File(L"Velkaro") + L"\\";
         ASSERT_TRUE(CreateDirectoryTree(install + L"cache"));
-        for (const std::wstring& file : all)
+        for (const std::wstring& file : row.present)
             WriteFileBytes(install + file, "x");
         // Open without sharing deletion, as a program that still runs holds its files.
         UniqueKernelHandle held;
-        if (row.skinInUse)
-            held.reset(CreateFileW((install + L"skin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
-        EXPECT_EQ(row.outcome, DeleteListedFiles(install, row.list));
+        if (row.held != nullptr)
+            held.reset(CreateFileW((install + row.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   0, nullptr));
+        const FileStepResult result = DeleteListedFiles(install, row.list, install + L"Tamsel.exe");
+        EXPECT_EQ(row.outcome, result.outcome);
+        EXPECT_EQ(row.notDeleted, result.notDeleted);
+        EXPECT_EQ(row.notListed, result.notListed);
+        Names ownFiles;
+        for (const std::wstring& file : row.ownFiles)
+            ownFiles.push_back(install + file);
+        EXPECT_EQ(ownFiles, result.ownFiles) << "kept for the end, the log last";
+        EXPECT_EQ(row.clientGone, result.clientGone);
+        EXPECT_EQ(row.uninstallerKept, result.uninstallerKept);
+        EXPECT_EQ(row.ending, EndingAfterFiles(result));
         for (const std::wstring& file : all) {
             const bool left = std::find(row.left.begin(), row.left.end(), file) != row.left.end();
             EXPECT_EQ(left, FileExists(install + file)) << testing::PrintToString(file);
         }
     }
+}
+
+TEST(UninstallerFileList, the_uninstallers_own_files_go_last_and_what_stays_is_told) {
+    ScratchTree scratch;
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install));
+    const std::vector<std::wstring> own = {install + L"Tamsel.exe", install + L"Tamsel.dat", install + L"log2.log"};
+    for (const std::wstring& file : own)
+        WriteFileBytes(file, "x");
+    UniqueKernelHandle held(
+        CreateFileW(own[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(std::vector<std::wstring>{own[0]}, DeleteOwnFiles(own));
+    EXPECT_FALSE(FileExists(own[1]));
+    EXPECT_FALSE(FileExists(own[2]));
+    held.reset();
+    EXPECT_EQ(std::vector<std::wstring>{}, DeleteOwnFiles(own));
+    EXPECT_FALSE(FileExists(own[0]));
 }
 
 TEST(UninstallerFileList, only_the_clients_own_folder_is_an_installation_folder) {
@@ -223,7 +356,8 @@ TEST(UninstallerFileList, only_the_clients_own_folder_is_an_installation_folder)
         EXPECT_EQ(row.client, IsClientInstallFolder(row.folder)) << testing::PrintToString(row.folder);
 
     // Nothing is deleted in a folder that is not the client's.
-    EXPECT_EQ(FileListOutcome::NotInstallFolder, DeleteListedFiles(other, R"([{"name":"canary.txt"}])"));
+    EXPECT_EQ(FileListOutcome::NotInstallFolder,
+              DeleteListedFiles(other, R"([{"name":"canary.txt"}])", other + L"Tamsel.exe").outcome);
     EXPECT_TRUE(FileExists(other + L"canary.txt"));
 }
 
@@ -235,7 +369,8 @@ TEST_F(UninstallEntryTest, an_entry_naming_a_drives_root_or_temp_deletes_nothing
     WriteFileBytes(temp + L"\\Velkaro.exe", "x");
     for (const std::wstring& uninstallString : {std::wstring(L"C:\\Tamsel.exe"), temp + L"\\Tamsel.exe"}) {
         WriteEntry(uninstallString, L"");
-        EXPECT_EQ(FileListOutcome::NotInstallFolder, UninstallFilesStep()) << testing::PrintToString(uninstallString);
+        EXPECT_EQ(FileListOutcome::NotInstallFolder, UninstallFilesStep().outcome)
+            << testing::PrintToString(uninstallString);
     }
     EXPECT_TRUE(FileExists(canary));
     EXPECT_TRUE(FileExists(std::wstring(L"C:\\Velkaro.exe")));
@@ -252,7 +387,7 @@ TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_the_lis
     WriteEntry(install + L"Tamsel.exe", L"");
     WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
     EXPECT_EQ(install, ReadInstallFolder());
-    EXPECT_EQ(FileListOutcome::Complete, UninstallFilesStep());
+    EXPECT_EQ(FileListOutcome::Complete, UninstallFilesStep().outcome);
     EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
     EXPECT_TRUE(FileExists(install + L"keep.txt"));
 }
@@ -263,7 +398,7 @@ TEST_F(UninstallEntryTest, an_entry_without_a_usable_folder_deletes_nothing) {
     for (const wchar_t* uninstallString : {L"Tamsel.exe", L"\\Tamsel.exe", L"Velkaro\\Tamsel.exe", L""}) {
         WriteEntry(uninstallString, L"");
         EXPECT_EQ(L"", ReadInstallFolder()) << testing::PrintToString(std::wstring(uninstallString));
-        EXPECT_EQ(FileListOutcome::NoInstallFolder, UninstallFilesStep());
+        EXPECT_EQ(FileListOutcome::NoInstallFolder, UninstallFilesStep().outcome);
         EXPECT_TRUE(FileExists(std::wstring(L"keep.txt")));
     }
     DeleteFileW(L"keep.txt");
@@ -297,25 +432,79 @@ TEST_F(UninstallEntryTest, a_list_that_cannot_be_read_is_told_apart_from_one_tha
             WriteFileBytes(temp + L"\\Tamsel.dat", row.list);
         if (!row.tempSet)
             SetEnvironmentVariableW(L"TEMP", nullptr);
-        EXPECT_EQ(row.outcome, UninstallFilesStep());
+        EXPECT_EQ(row.outcome, UninstallFilesStep().outcome);
         SetEnvironmentVariableW(L"TEMP", temp.c_str());
         EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
     }
 }
 
-TEST_F(UninstallEntryTest, shortcut_and_registry_steps_remove_the_shortcut_the_entry_and_the_user_key) {
+TEST_F(UninstallEntryTest, shortcut_and_registry_steps_remove_what_points_at_the_removed_programs) {
+    using Names = std::vector<std::wstring>;
+    const std::wstring start = L"启动Korvessa.lnk";
+    const std::wstring uninstall = L"卸载Korvessa.lnk";
+    struct Row {
+        const char* what;
+        Removal removal;
+        Names inStartMenu; // files of the client's Start Menu folder before; empty: the folder is empty
+        bool startMenuFolder;
+        Names startMenuLeft; // what is left in it afterwards
+        bool startMenuFolderLeft, entryLeft, iconLeft;
+    };
+    const Row rows[] = {
+        {"everything goes", Removal::Everything, {start, uninstall}, true, {}, false, false, false},
+        {"what points at the client goes",
+         Removal::ClientOnly,
+         {start, uninstall},
+         true,
+         {uninstall},
+         true,
+         true,
+         false},
+        {"a file of the user's keeps the folder",
+         Removal::Everything,
+         {start, uninstall, L"notes.txt"},
+         true,
+         {L"notes.txt"},
+         true,
+         false,
+         false},
+        {"an empty folder goes", Removal::Everything, {}, true, {}, false, false, false},
+        {"no folder", Removal::Everything, {}, false, {}, false, false, false},
+    };
+    const std::wstring startMenu = scratch.File(L"Start Menu");
+    const std::wstring folder = startMenu + L"\\Korvessa";
+    const std::wstring neighbour = startMenu + L"\\Other\\Other.lnk";
     const std::wstring shortcut = scratch.File(L"Korvessa.lnk");
-    WriteFileBytes(shortcut, "link");
-    WriteEntry(scratch.File(L"Velkaro\\Tamsel.exe"), shortcut);
-    WriteUserKey();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(CreateDirectoryTree(startMenu + L"\\Other"));
+        WriteFileBytes(neighbour, "link");
+        ASSERT_TRUE(!row.startMenuFolder || CreateDirectoryTree(folder));
+        for (const std::wstring& file : row.inStartMenu)
+            WriteFileBytes(folder + L"\\" + file, "link");
+        WriteFileBytes(shortcut, "link");
+        WriteEntry(scratch.File(L"Velkaro\\Tamsel.exe"), shortcut);
+        WriteEntryValue(L"DisplayIcon", scratch.File(L"Velkaro\\Velkaro.exe"));
+        WriteUserKey();
 
-    EXPECT_TRUE(DeleteShortcutStep());
-    EXPECT_FALSE(FileExists(shortcut));
-    EXPECT_TRUE(DeleteRegistryStep());
-    EXPECT_FALSE(EntryExists());
-    EXPECT_FALSE(UserKeyExists());
-    EXPECT_FALSE(DeleteRegistryStep()) << "the entry is already gone";
-    EXPECT_TRUE(DeleteShortcutStep()) << "no entry: nothing to delete";
+        EXPECT_TRUE(DeleteShortcutStep(row.removal, folder));
+        EXPECT_TRUE(DeleteRegistryStep(row.removal));
+        EXPECT_FALSE(FileExists(shortcut)) << "the desktop shortcut starts the client";
+        for (const std::wstring& file : {start, uninstall, std::wstring(L"notes.txt")}) {
+            const bool left =
+                std::find(row.startMenuLeft.begin(), row.startMenuLeft.end(), file) != row.startMenuLeft.end();
+            EXPECT_EQ(left, FileExists(folder + L"\\" + file)) << testing::PrintToString(file);
+        }
+        EXPECT_EQ(row.startMenuFolderLeft, FileExists(folder));
+        EXPECT_TRUE(FileExists(neighbour)) << "nothing else of the Start Menu is touched";
+        EXPECT_EQ(row.entryLeft, EntryExists());
+        EXPECT_EQ(row.entryLeft, EntryHasValue(L"UninstallString"));
+        EXPECT_EQ(row.iconLeft, EntryHasValue(L"DisplayIcon"));
+        EXPECT_FALSE(UserKeyExists()) << "the saved account goes with the client's program";
+        DeletePath(folder);
+    }
+    EXPECT_FALSE(DeleteRegistryStep(Removal::Everything)) << "the entry is already gone";
+    EXPECT_TRUE(DeleteShortcutStep(Removal::Everything, folder)) << "no entry: nothing to delete";
 }
 
 TEST_F(UninstallEntryTest, a_shortcut_value_naming_anything_but_a_shortcut_file_deletes_nothing) {
@@ -325,7 +514,7 @@ TEST_F(UninstallEntryTest, a_shortcut_value_naming_anything_but_a_shortcut_file_
     WriteFileBytes(document, "x");
     for (const std::wstring& value : {folder, document, scratch.path()}) {
         WriteEntry(scratch.File(L"Velkaro\\Tamsel.exe"), value);
-        EXPECT_TRUE(DeleteShortcutStep());
+        EXPECT_TRUE(DeleteShortcutStep(Removal::Everything, L""));
         EXPECT_TRUE(FileExists(value)) << testing::PrintToString(value);
     }
 }

@@ -21,17 +21,26 @@ void UninstallEntryTest::TearDown() {
 }
 
 void UninstallEntryTest::WriteEntry(const std::wstring& uninstallString, const std::wstring& shortcut) {
+    WriteEntryValue(L"UninstallString", uninstallString);
+    WriteEntryValue(L"DisplayShortcut", shortcut);
+}
+
+void UninstallEntryTest::WriteEntryValue(const wchar_t* name, const std::wstring& value) {
     UniqueRegKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                               nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
     // The client stores the texts without their terminating zero.
-    for (const auto& value :
-         {std::make_pair(L"UninstallString", uninstallString), std::make_pair(L"DisplayShortcut", shortcut)}) {
-        ASSERT_EQ(RegSetValueExW(key.get(), value.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.second.c_str()),
-                                 static_cast<DWORD>(value.second.size() * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
-    }
+    ASSERT_EQ(RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+bool UninstallEntryTest::EntryHasValue(const wchar_t* name) const {
+    UniqueRegKey key;
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_32KEY, key.put()) ==
+               ERROR_SUCCESS &&
+           RegQueryValueExW(key.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool UninstallEntryTest::EntryExists() const {

@@ -18,7 +18,11 @@ protected:
 
     // Writes the entry's "UninstallString" and "DisplayShortcut" (REG_SZ, 32-bit view).
     void WriteEntry(const std::wstring& uninstallString, const std::wstring& shortcut);
+    // Writes one more text value into the entry.
+    void WriteEntryValue(const wchar_t* name, const std::wstring& value);
     bool EntryExists() const;
+    // Whether the entry holds the value (32-bit view only).
+    bool EntryHasValue(const wchar_t* name) const;
     // The client's per-user key with one value and one subkey.
     void WriteUserKey();
     bool UserKeyExists() const;
