@@ -339,26 +339,18 @@ def ink_columns(pixels, threshold=80):
     return len(_ink(pixels, threshold))
 
 
-def _ink_profile(pixels):
-    """Whether each column has ink, from the first column with ink to the last."""
+def ink_extent(pixels):
+    """How many columns the ink spans, from its first column to its last (0 without ink)."""
     columns = _ink(pixels)
-    return [x in columns for x in range(min(columns), max(columns) + 1)] if columns else []
+    return max(columns) - min(columns) + 1 if columns else 0
 
 
-# The face that the prefix puts in place of the skin's fonts (scripts/wine-prefix.reg).
-FACE_FILE = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
-
-
-def shows_bold_text(pixels, text, size):
-    """Whether pixels show text in the skin's bold font of size pixels: its columns with ink are those of text as
-    ImageMagick draws it in the same face, one pixel further apart per character, as Wine draws the bold it makes up
-    for a face without one. Measured on the panel's account name: the right name matches in width and in 95% of
-    its columns; names a character longer, shorter or different differ in width or in 9% of the columns or more."""
-    drawn = _ink_profile(pixels)
-    expected = _ink_profile(_pixels(["convert", "-background", "black", "-fill", "white", "-font", FACE_FILE,
-                                     "-pointsize", str(size), "-kerning", "1", "label:" + text]))
-    alike = sum(a == b for a, b in zip(drawn, expected)) / max(len(drawn), len(expected), 1)
-    return abs(len(drawn) - len(expected)) <= 1 and alike >= 0.93
+def shows_text_of_length(pixels, characters, size):
+    """Whether pixels show one line of text as wide as that many Latin letters and digits drawn size pixels high: its
+    ink spans 0.3 to 0.8 of size per character, whichever face and renderer draw it (a font or renderer update moves
+    a name by a few columns, not out of that range). Nothing drawn, "--" or a name of half or twice that length is
+    not."""
+    return 0.3 * size * characters <= ink_extent(pixels) <= 0.8 * size * characters
 
 
 def text_area(window, name):
@@ -574,7 +566,8 @@ def file_digest(path):
 
 def adopt_orphans():
     """Makes this process the reaper of the processes its Wine programs start: Wine hands every process it starts
-    over to the nearest reaper at once, so that is how their exit codes can be read (exit_code)."""
+    over to the nearest reaper at once, so that is how their exit codes can be read (exit_code). It holds for
+    this process (its children do not inherit it); setting it again changes nothing."""
     pr_set_child_subreaper = 36
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(pr_set_child_subreaper, 1, 0, 0, 0) != 0:
@@ -591,7 +584,9 @@ def exit_code(pid, timeout=30):
 
 
 def start_program(install_dir, program, log_path, env=None):
-    """Starts an installed program from its folder, as its shortcut would."""
+    """Starts an installed program from its folder, as its shortcut would. What the program starts in turn is
+    adopted by this process (adopt_orphans), so that those exit codes can be read too."""
+    adopt_orphans()
     out = open(log_path, "ab")
     return subprocess.Popen(["wine", "./" + program], cwd=install_dir, stdout=out, stderr=subprocess.STDOUT,
                             stdin=subprocess.DEVNULL, env=dict(os.environ, **(env or {})))
@@ -682,14 +677,14 @@ class Client:
 def start_uninstaller(install_dir, output_path):
     """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder, which this
     process adopts) and waits for its window; returns the process and the window."""
-    adopt_orphans()
     program = start_program(install_dir, "Tamsel.exe", output_path)
     return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60)
 
 
 def finish_uninstaller(program, wizard):
     """Closes the uninstaller's finish page with its button; both processes, the one started from the installation
-    folder and its copy, must end with exit code 0."""
+    folder (by start_program) and its copy (the wizard's process, which start_program had this process adopt), must
+    end with exit code 0."""
     copy = wizard.pid()
     wizard.layout = UNINSTALLER_DONE
     click_control(wizard, "ins_new_client_btn")

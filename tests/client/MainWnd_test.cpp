@@ -16,9 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -502,56 +500,58 @@ TEST(MainWnd, while_accelerating_the_server_clock_ticks_together_with_the_elapse
     MainWindowBed bed;
     bed.WaitForStartup();
     TestMainWnd& w = bed.window;
-    // The clock starts at 1000 s; accelerations start 0.7 s, 1.4 s and 2.1 s later, each in the middle of one of
-    // its seconds (each stop ends the elapsed-time timer).
-    w.SetServerTime(1000, 0);
-    const ULONGLONG clockStarted = ::GetTickCount64();
-    for (int start = 0; start < 3; ++start) {
-        PumpUntil([] { return false; }, 700);
-        w.GetManager().KillControlTimers(w.Find(L"acc_time_lab"));
+    const auto startAcceleration = [&] {
+        w.GetManager().KillControlTimers(w.Find(L"acc_time_lab")); // as the stop before it did
         w.OnAccelerationStarted(0, 0);
-    }
-    // Each start took the part of a second the clock had run: 2.1 s of it make 2 whole seconds.
-    EXPECT_EQ(1002, w.GetServerTime());
-
-    // The moments (in ms) at which the window took each timer from its queue, for 3.5 s.
-    LARGE_INTEGER frequency = {};
-    ::QueryPerformanceFrequency(&frequency);
-    const auto now = [&] {
-        LARGE_INTEGER counter = {};
-        ::QueryPerformanceCounter(&counter);
-        return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
     };
-    std::vector<double> clockTicks;
-    std::vector<double> elapsedTicks;
-    const ULONGLONG watched = ::GetTickCount64();
-    while (::GetTickCount64() - watched < 3500) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_TIMER && message.hwnd == w.GetWindowHandle()) {
-                if (message.wParam == kServerClockTimer)
-                    clockTicks.push_back(now());
-                else if (message.wParam != kHeartbeatTimer && message.wParam != kWatchdogTimer)
-                    elapsedTicks.push_back(now());
-            }
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
+    // The window's clock is moved on by hand: the clock starts at 1000 s, and accelerations start 0.7 s, 1.4 s and
+    // 2.1 s later, each in the middle of one of its seconds. Each start takes the part of a second the clock had
+    // run, plus the real time the test took (at most `took`), and keeps the rest.
+    const ULONGLONG begun = ::GetTickCount64();
+    w.SetServerTime(1000, 0);
+    for (DWORD run = 700; run <= 2100; run += 700) {
+        w.tickOffset += 700;
+        startAcceleration();
+        const auto took = static_cast<DWORD>(::GetTickCount64() - begun);
+        EXPECT_GE(w.GetServerTime(), static_cast<int>(1000 + run / 1000)) << "after " << run << " ms";
+        EXPECT_LE(w.GetServerTime(), static_cast<int>(1000 + (run + took) / 1000)) << "after " << run << " ms";
+    }
+
+    // The part of a second owed is counted from the clock's last tick: a start 0.5 s after it owes 0.5 s, plus the
+    // real time since the tick (at most since the last look that had not seen it).
+    w.SetServerTime(3000, 0);
+    ULONGLONG notTickedAt = ::GetTickCount64();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (w.GetServerTime() > 3000)
+            return true;
+        notTickedAt = ::GetTickCount64();
+        return false;
+    }));
+    w.tickOffset += 500;
+    startAcceleration();
+    const auto sinceTick = static_cast<DWORD>(::GetTickCount64() - notTickedAt);
+    EXPECT_GE(w.GetServerTime(), 3001);
+    EXPECT_LE(w.GetServerTime(), static_cast<int>(3001 + (500 + sinceTick) / 1000));
+
+    // The clock's timer, overdue at a start, is started again with the elapsed-time tick's: a second must pass
+    // before it is due again (the window takes no message meanwhile, so none is taken early).
+    ::Sleep(1200);
+    const ULONGLONG started = ::GetTickCount64();
+    startAcceleration();
+    std::vector<MSG> timers;
+    MSG message;
+    while (::PeekMessageW(&message, w.GetWindowHandle(), WM_TIMER, WM_TIMER, PM_REMOVE))
+        timers.push_back(message);
+    const ULONGLONG sinceStart = ::GetTickCount64() - started;
+    for (const MSG& timer : timers) {
+        if (timer.wParam == kServerClockTimer) {
+            EXPECT_GE(sinceStart, 950u) << "the clock's timer was due " << sinceStart << " ms after the start";
         }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        ::DispatchMessageW(&timer);
     }
-    ASSERT_GE(clockTicks.size(), 3u);
-    ASSERT_GE(elapsedTicks.size(), 3u);
-    // Both wake the window at once rather than at two moments of every second.
-    for (double clock : clockTicks) {
-        double nearest = 1e9;
-        for (double elapsed : elapsedTicks)
-            nearest = (std::min)(nearest, std::abs(clock - elapsed));
-        EXPECT_LT(nearest, 20.0) << "a clock tick " << nearest << " ms away from the nearest elapsed-time tick";
-    }
-    // The clock stays with real time, less than a second behind.
-    const auto real = static_cast<int>(1000 + (::GetTickCount64() - clockStarted) / 1000);
-    EXPECT_GE(w.GetServerTime(), real - 1);
-    EXPECT_LE(w.GetServerTime(), real);
+    // The timer started again runs: the clock goes on.
+    const int clock = w.GetServerTime();
+    EXPECT_TRUE(PumpUntil([&] { return w.GetServerTime() > clock; }));
 }
 
 TEST(MainWnd, elapsed_time_is_shown_in_unwrapped_hours) {

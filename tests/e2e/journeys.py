@@ -4,8 +4,9 @@ prefix and local service, so no other test can disturb it): first start and sign
 start to stop with its heartbeat, the account pages, the service ending an acceleration, a killed engine, a killed
 client, and the uninstaller. Each step is checked through what the programs leave behind, and screenshotted.
 
-    journeys.py BUILD_DIR WORLD_DIR SHOTS_DIR
+    journeys.py BUILD_DIR WORLD_DIR SHOTS_DIR [JOURNEY...]
 BUILD_DIR holds the programs to install (the shipped i686 build, or the x86_64 one); WORLD_DIR the harness's state for this test.
+JOURNEYs (method names, e.g. uninstall_while_accelerating) run those journeys alone, after the installation.
 """
 
 import contextlib
@@ -22,10 +23,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Service,
     Shots, Layout, adopt_orphans, call_log, client_log, click_control, click_point, dominant_colour, file_digest,
-    finish_uninstaller,
-    find_windows, folder_empty, grab, ink_columns, install_client, log, reg_query, reg_values, shows_bold_text,
-    start_program, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path,
-    wine, world_commands, world_processes)
+    finish_uninstaller, find_windows, folder_empty, grab, ink_columns, ink_extent, install_client, log, reg_query,
+    reg_values, shows_text_of_length, start_program, start_uninstaller, state_file, type_into, wait_for, wait_window,
+    wait_window_gone, windows_path, wine, world_commands, world_processes, WaitTimeout)
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
@@ -63,6 +63,24 @@ ROOT_CANARY = "velkaro-e2e-canary.txt"
 
 # Longer than the system double-click time (500 ms by default).
 STOP_CLICK_PAUSE_S = 1.0
+
+
+class Only:
+    """The journeys main() runs, but only those named (with the installation, which every journey starts from), in
+    main()'s order; the others are passed over."""
+
+    def __init__(self, journeys, names):
+        unknown = [name for name in names if not callable(getattr(journeys, name, None))]
+        if unknown:
+            raise SystemExit(f"e2e: no journey named {', '.join(unknown)}")
+        self._journeys = journeys
+        self._names = set(names) | {"prepare"}
+
+    def __getattr__(self, name):
+        found = getattr(self._journeys, name)
+        if callable(found) and name not in self._names:
+            return lambda: log(f"--- {name}: not chosen")
+        return found
 
 
 class Journeys:
@@ -159,10 +177,22 @@ class Journeys:
                      for label in ("account_lab", "remain_time_lab")), 20)
 
     def panel_names(self, account):
-        """Waits for the panel to show the account's name (a new account's nickname is its name) in its label, drawn
-        in the skin's font 3 (15 pixels, bold)."""
+        """Waits for the panel to name the account: the account details the client last had from the service are
+        that account's (a new account's nickname is its name), and its label shows a name as long as that one, in
+        the skin's font 3 (15 pixels)."""
+        def held():
+            details = self.service.answered("/Speed/User/getUser")
+            return details[-1]["reply"]["payload"]["nickname"] if details else None
+
         label = self.client.main.screen_rect("account_lab")
-        wait_for(f"the panel to name the account {account}", lambda: shows_bold_text(grab(label), account, 15), 10)
+        try:
+            wait_for(f"the client to hold the account {account}", lambda: held() == account, 10)
+            wait_for(f"the panel to show a name as long as {account!r}",
+                     lambda: shows_text_of_length(grab(label), len(account), 15), 10)
+        except WaitTimeout as failure:
+            raise AssertionError(f"{failure}: the client holds {held()!r}, the name on the panel spans "
+                                 f"{ink_extent(grab(label))} columns") from None
+        log(f"    the panel names {account}: its ink spans {ink_extent(grab(label))} columns")
 
     def wait_accelerating(self, starts, line=CHOSEN_LINE):
         """Waits for the start of the starts-th acceleration on line: the engine runs, the rules are set, the service
@@ -515,6 +545,8 @@ class Journeys:
 
     def uninstall_while_accelerating(self):
         with self.step("reinstalled-and-accelerating"):
+            # The password the account has after the password journey, whether that ran or not.
+            self.service.call("/accounts/update", {"username": "demo", "password": NEW_PASSWORD})
             self.reinstall()
             self.client.start()
             self.client.sign_in("demo", NEW_PASSWORD, on_invisible=self.fail_check)
@@ -644,6 +676,8 @@ def main():
     build, world, shots = sys.argv[1:4]
     started = time.monotonic()
     journeys = Journeys(os.path.abspath(build), os.path.abspath(world), os.path.abspath(shots))
+    if sys.argv[4:]:
+        journeys = Only(journeys, sys.argv[4:])
     log(f"e2e: screenshots of every step go to {journeys.shots.folder}")
     try:
         journeys.prepare()

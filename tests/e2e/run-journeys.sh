@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inside a harness of the test's own (its own network, so its own local service on the API's fixed ports, its own
 # X display and Wine prefix): starts the desktop and the local service, then the journeys.
-#   tests/e2e/run-journeys.sh BUILD_DIR WORLD_DIR SHOTS_DIR
+#   tests/e2e/run-journeys.sh BUILD_DIR WORLD_DIR SHOTS_DIR [JOURNEY...]   (journeys.py: the journeys to run alone)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scripts="$here/../../scripts"
@@ -14,4 +14,4 @@ ip route add 203.0.113.0/24 dev lo
 bash "$scripts/start-desktop.sh" "$build"
 bash "$scripts/devservice.sh" start "$world/service" --reset
 trap 'bash "$scripts/devservice.sh" stop "$world/service"' EXIT
-/usr/bin/python3 "$here/journeys.py" "$build" "$world" "$shots"
+/usr/bin/python3 "$here/journeys.py" "$build" "$world" "$shots" "${@:4}"

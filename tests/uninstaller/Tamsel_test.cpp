@@ -83,16 +83,30 @@ std::wstring LogText(const std::wstring& path) {
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
 }
 
+// A list-of-texts value as one text, each text ended by '|'; "" when there is none. Read with the size the value asks
+// for: the system's list of deletions at the next restart grows by an entry at every run in a reused prefix.
+std::wstring MultiStringValue(HKEY root, const wchar_t* key, const wchar_t* name) {
+    std::vector<wchar_t> value(256);
+    for (;;) {
+        DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        const LSTATUS status = RegGetValueW(root, key, name, RRF_RT_REG_MULTI_SZ, nullptr, value.data(), &size);
+        if (status == ERROR_MORE_DATA) {
+            // Room for the terminators the read adds to a value stored without them.
+            value.resize(size / sizeof(wchar_t) + 2);
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
+            return std::wstring();
+        std::wstring text(value.data(), size / sizeof(wchar_t));
+        std::replace(text.begin(), text.end(), L'\0', L'|');
+        return text;
+    }
+}
+
 // The files the system deletes at the next restart, as one text.
 std::wstring PendingDeletions() {
-    wchar_t value[8192] = {};
-    DWORD size = sizeof(value) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, value, &size) != ERROR_SUCCESS)
-        return std::wstring();
-    std::wstring text(value, size / sizeof(wchar_t));
-    std::replace(text.begin(), text.end(), L'\0', L'|');
-    return text;
+    return MultiStringValue(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                            L"PendingFileRenameOperations");
 }
 
 class TamselTest : public UninstallEntryTest {
@@ -114,6 +128,24 @@ protected:
 };
 
 } // namespace
+
+// The list of deletions is read whole however long it has grown (each run of these tests adds to it): here a list
+// of the same kind, of 15,000 characters, in a key of the test's own.
+TEST(TamselTestSupport, a_long_list_of_texts_is_read_whole) {
+    const std::wstring key = L"Software\\VelkaroTest\\pending-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring first(10000, L'a');
+    const std::wstring last(5000, L'b');
+    std::wstring stored = first + L'\0' + L"middle" + L'\0' + last + L'\0';
+    stored += L'\0';
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"list", REG_MULTI_SZ, stored.c_str(),
+                                             static_cast<DWORD>(stored.size() * sizeof(wchar_t))));
+    const std::wstring read = MultiStringValue(HKEY_CURRENT_USER, key.c_str(), L"list");
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\VelkaroTest"); // only when nothing else is left in it
+    const std::wstring written = first + L"|middle|" + last + L"||";
+    EXPECT_EQ(written.size(), read.size());
+    EXPECT_TRUE(read == written) << "the list read is not the one written";
+}
 
 TEST_F(TamselTest, started_in_the_installation_folder_it_runs_again_from_temp_and_only_once) {
     WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
