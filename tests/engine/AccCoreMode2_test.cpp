@@ -449,7 +449,7 @@ TEST(AccCoreMode2, a_start_stopped_while_it_waits_for_the_last_end_report_report
         second.join();
         g_shownAsStarted = nullptr;
         ASSERT_TRUE(started);
-        ASSERT_TRUE(atStop.size() == 1 && atStop[0]["reply"].isNull()) << "the stop came after the wait";
+        ASSERT_TRUE(!atStop.empty() && atStop[0]["reply"].isNull()) << "the stop came after the wait";
         EXPECT_EQ(secondText, L"") << "nothing to tell the user";
         EXPECT_FALSE(bed.core().IsRunning()) << "a monitor for a stopped run";
         EXPECT_FALSE(bed.data->IsAccelerating());

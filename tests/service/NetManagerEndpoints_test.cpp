@@ -710,8 +710,8 @@ TEST_F(NetManagerEndpoints, only_the_last_runs_own_end_report_lets_the_next_run_
     ASSERT_EQ(ends.size(), 2u);
     ASSERT_EQ(starts.size(), 2u) << "the stopped start sent its report";
     // The service logs a reply before sending it: a request sent once the client had it comes later.
-    EXPECT_GE(starts[1]["time"].asDouble(), ends[1]["reply"]["time"].asDouble())
-        << "the next run opened before the last run's end report had its answer";
+    const double startAfterAnswer = starts[1]["time"].asDouble() - ends[1]["reply"]["time"].asDouble();
+    EXPECT_GE(startAfterAnswer, 0.0) << "the next run opened before the last run's end report had its answer";
 }
 
 TEST_F(NetManagerEndpoints, reports_send_their_fields) {
