@@ -44,18 +44,7 @@ unsigned HeartbeatRuns::EnterLocked() noexcept {
 }
 
 unsigned HeartbeatRuns::Begin(DWORD idleWaitMs, HANDLE cancel) noexcept {
-    for (;;) {
-        WaitForLastRun(idleWaitMs, cancel);
-        CMutexLockGuard guard(&lock_);
-        switch (OpenLocked(cancel)) {
-        case Opening::Cancelled:
-            return 0;
-        case Opening::EndPending:
-            continue;
-        case Opening::Opened:
-            return run_;
-        }
-    }
+    return Open(idleWaitMs, cancel, [this] { return run_; });
 }
 
 unsigned HeartbeatRuns::End() noexcept {

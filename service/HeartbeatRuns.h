@@ -24,19 +24,10 @@ public:
     // that report has its answer or was given up. 0, with no run opened and build not run, once cancel (a
     // manual-reset event; null: none) is set.
     template <typename Build> unsigned Begin(DWORD idleWaitMs, HANDLE cancel, Build build) {
-        for (;;) {
-            WaitForLastRun(idleWaitMs, cancel);
-            CMutexLockGuard guard(&lock_);
-            switch (OpenLocked(cancel)) {
-            case Opening::Cancelled:
-                return 0;
-            case Opening::EndPending:
-                continue;
-            case Opening::Opened:
-                build();
-                return EnterLocked();
-            }
-        }
+        return Open(idleWaitMs, cancel, [&] {
+            build();
+            return EnterLocked();
+        });
     }
     // The same without a report: the run opens with nothing on the way.
     unsigned Begin(DWORD idleWaitMs, HANDLE cancel) noexcept;
@@ -74,6 +65,22 @@ public:
 
 private:
     enum class Opening { Opened, Cancelled, EndPending };
+
+    // Begin's waiting and opening; opened runs under the lock once the run is open and returns the run.
+    template <typename Opened> unsigned Open(DWORD idleWaitMs, HANDLE cancel, Opened opened) {
+        for (;;) {
+            WaitForLastRun(idleWaitMs, cancel);
+            CMutexLockGuard guard(&lock_);
+            switch (OpenLocked(cancel)) {
+            case Opening::Cancelled:
+                return 0;
+            case Opening::EndPending:
+                continue;
+            case Opening::Opened:
+                return opened();
+            }
+        }
+    }
 
     // Waits at most idleWaitMs for no heartbeat on the way, then for no end report expected, each until cancel.
     void WaitForLastRun(DWORD idleWaitMs, HANDLE cancel) noexcept;
