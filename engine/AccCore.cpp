@@ -158,8 +158,9 @@ bool AccCore::FinishStart(int mode, int lineId, AccelStartedCallback started) {
         started();
     VLOG(mode == 1 ? L"模式一加速成功" : L"模式二加速成功");
     RepairProxyAfterStart();
-    // The user sees the acceleration running from here on and may stop it while the report still waits (up to
-    // two exchanges) for the previous run's end report: the stop's signal ends that wait.
+    // The user sees the acceleration running from here on and may stop it while the report still waits for the
+    // previous run's end report to be answered or given up: the stop's signal ends that wait, and as the start
+    // report has not gone out, the stop reports no end.
     if (context_.net.SuccessUp(lineId, threadsEnd_.get()))
         return true;
     VLOG(L"加速已被停止，不再上报开始");
@@ -178,8 +179,14 @@ void AccCore::StartMonitor(int mode, AccelNotifyCallback notify) {
 }
 
 void AccCore::StartEndReport(int reason) {
-    // No heartbeat of the run goes out after this, and the end report waits for those on the way.
-    context_.net.EndHeartbeats();
+    // No heartbeat of the run goes out after this, and the end report waits for those on the way. A run whose
+    // start report never went out (stopped while it waited for the last run's end report) has no end to report:
+    // the service never opened it, and an end report would close another run there.
+    const unsigned run = context_.net.EndHeartbeats();
+    if (run == 0) {
+        VLOG(L"本次加速未上报开始，不上报结束");
+        return;
+    }
     EndUpRequest request;
     const int64_t start = context_.data.GetAccelStartTime();
     request.speedTime = start == 0 ? 0 : static_cast<int64_t>(std::time(nullptr)) - start;
@@ -188,11 +195,14 @@ void AccCore::StartEndReport(int reason) {
     request.traffic = context_.data.GetTrafficKB(&first, &second);
     request.lineId = context_.data.GetAccelLine();
     request.stopReason = reason;
+    request.run = run;
     auto job = std::make_unique<ReportJob<EndUpRequest>>(ReportJob<EndUpRequest>{&context_.net, request});
-    if (StartThread(&EndUpThread, job.get()) != 0)
+    if (StartThread(&EndUpThread, job.get()) != 0) {
         job.release(); // the report owns it now
-    else
+    } else {
         VLOG(L"结束上报线程启动失败");
+        context_.net.AbandonEndUp(run); // the next run would wait for it in vain
+    }
 }
 
 void AccCore::EndUpThread(void* job) noexcept {
@@ -201,7 +211,7 @@ void AccCore::EndUpThread(void* job) noexcept {
         const EndUpRequest request = owned->payload;
         const int speedTime = static_cast<int>(request.speedTime);
         const int traffic = static_cast<int>(request.traffic);
-        (void)owned->net->EndUp(request.lineId, request.stopReason, speedTime, traffic);
+        (void)owned->net->EndUp(request.lineId, request.stopReason, speedTime, traffic, request.run);
     } catch (...) {
         VLOG(L"结束上报发生了异常");
     }

@@ -43,6 +43,7 @@ struct EndUpRequest {
     int64_t traffic = 0;   // KB
     int lineId = 0;
     int stopReason = 0;
+    unsigned run = 0; // the run of the heartbeats it ends (NetManager::EndHeartbeats)
 };
 
 // Pauses and limits of the core; the program uses the defaults.
@@ -166,7 +167,7 @@ private:
     void UndoVpnStart(const std::vector<MIB_IPFORWARDROW>& added) noexcept;
     // The common steps of both modes once they are up: the state, the started callback, the start report. False
     // when a stop came while the start report waited for the end report of the previous run: nothing of this run
-    // then reaches the service, and the start goes no further.
+    // then reaches the service (neither its start nor its end), and the start goes no further.
     [[nodiscard]] bool FinishStart(int mode, int lineId, AccelStartedCallback started);
     // The last step of a start: the run is on and its monitor watches it, unless a stop has ended it already.
     void StartMonitor(int mode, AccelNotifyCallback notify);
@@ -175,7 +176,7 @@ private:
     std::wstring UserIdText();
     void RepairProxyAfterStart();
 
-    // Starts the end report of a running acceleration; under runLock_.
+    // Starts the end report of a running acceleration whose start report went out; under runLock_.
     void StartEndReport(int reason);
     // The stop's share of ending a run: signals the core's threads to end, reports a running acceleration and
     // clears the running flag.

@@ -1,43 +1,72 @@
 #include "service/HeartbeatRuns.h"
 
+namespace {
+
+void WaitOrCancel(HANDLE event, DWORD waitMs, HANDLE cancel) noexcept {
+    const HANDLE handles[] = {event, cancel};
+    (void)::WaitForMultipleObjects(cancel != nullptr ? 2 : 1, handles, FALSE, waitMs);
+}
+
+} // namespace
+
 HeartbeatRuns::HeartbeatRuns()
     : idle_(::CreateEventW(nullptr, TRUE, TRUE, nullptr)), reported_(::CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
 
-bool HeartbeatRuns::Begin(DWORD waitMs, HANDLE cancel) noexcept {
-    // One event after the other: while no run is open nothing can reset the one already waited for.
-    const ULONGLONG deadline = ::GetTickCount64() + waitMs;
-    for (const HANDLE event : {idle_.get(), reported_.get()}) {
-        const ULONGLONG now = ::GetTickCount64();
-        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-        const HANDLE handles[] = {event, cancel};
-        (void)::WaitForMultipleObjects(cancel != nullptr ? 2 : 1, handles, FALSE, left);
-    }
-    CMutexLockGuard guard(&lock_);
+void HeartbeatRuns::WaitForLastRun(DWORD idleWaitMs, HANDLE cancel) noexcept {
+    // One event after the other: while no run is open nothing can reset the one already waited for. A heartbeat
+    // ends within its exchange; the end report is waited for without a limit of its own, as it gives up by itself
+    // once its attempts have failed, and only its answer or that give-up tells that the last run is over.
+    WaitOrCancel(idle_.get(), idleWaitMs, cancel);
+    WaitOrCancel(reported_.get(), INFINITE, cancel);
+}
+
+HeartbeatRuns::Opening HeartbeatRuns::OpenLocked(HANDLE cancel) noexcept {
     // Tested under the lock: a canceller that sets the event before it ends the run (End) either finds this run
     // open and closes it, or keeps it from opening.
     if (cancel != nullptr && ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0)
-        return false;
+        return Opening::Cancelled;
+    // A run still open when the wait ended may have been closed meanwhile, its end now expected.
+    if (endPending_ != 0)
+        return Opening::EndPending;
     // 0 stays the answer for "no run".
     if (++run_ == 0)
         ++run_;
     open_ = true;
-    return true;
+    sent_ = false;
+    return Opening::Opened;
 }
 
-void HeartbeatRuns::End() noexcept {
+unsigned HeartbeatRuns::EnterLocked() noexcept {
+    sent_ = true;
+    if (inFlight_++ == 0)
+        ::ResetEvent(idle_.get());
+    return run_;
+}
+
+unsigned HeartbeatRuns::Begin(DWORD idleWaitMs, HANDLE cancel) noexcept {
+    return Open(idleWaitMs, cancel, [this] { return run_; });
+}
+
+unsigned HeartbeatRuns::End() noexcept {
     CMutexLockGuard guard(&lock_);
     if (!open_)
-        return;
+        return 0;
     open_ = false;
-    if (endsPending_++ == 0)
-        ::ResetEvent(reported_.get());
+    if (!sent_)
+        return 0;
+    endPending_ = run_;
+    ::ResetEvent(reported_.get());
+    return run_;
 }
 
-void HeartbeatRuns::EndReported() noexcept {
+void HeartbeatRuns::EndReported(unsigned run) noexcept {
     CMutexLockGuard guard(&lock_);
-    // An end report of no closed run (nothing expected) changes nothing.
-    if (endsPending_ > 0 && --endsPending_ == 0)
-        ::SetEvent(reported_.get());
+    // Only the report of the run whose end is expected lets the next run open: an answer to any other says nothing
+    // about whether the service has closed that one.
+    if (run == 0 || run != endPending_)
+        return;
+    endPending_ = 0;
+    ::SetEvent(reported_.get());
 }
 
 bool HeartbeatRuns::WaitIdle(DWORD waitMs) noexcept {

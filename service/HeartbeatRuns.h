@@ -1,11 +1,11 @@
 #pragma once
-// Which acceleration run the heartbeats belong to. A run opens with the start report and closes when its end is
-// reported. A heartbeat is sent only while a run is open, its reply counts only while that run is still the open
-// one, and whoever reports an end or opens the next run first waits for the heartbeats still on the way: so no
-// heartbeat of a run reaches the service after the run's end report, and none is counted in a later run. The next
-// run also waits for the end report of the last one, so the service sees the runs one after the other; a stop
-// during that wait ends the opening, so nothing of a stopped run goes out. The start report goes out within its
-// run, as the heartbeats do.
+// Which acceleration run the heartbeats belong to. A run opens with its start report on the way and closes when
+// its end is reported. A heartbeat is sent only while a run is open, its reply counts only while that run is still
+// the open one, and whoever reports an end or opens the next run first waits for the heartbeats still on the way:
+// so no heartbeat of a run reaches the service after the run's end report, and none is counted in a later run.
+// Only a run that sent something has an end to report, and the next run opens once that end report has its answer
+// or was given up, so the service sees the runs one after the other; a stop during that wait ends the opening, so
+// nothing of a stopped run goes out.
 
 #include "foundation/MutexLock.h"
 #include "foundation/UniqueHandle.h"
@@ -18,29 +18,37 @@ public:
     HeartbeatRuns(const HeartbeatRuns&) = delete;
     HeartbeatRuns& operator=(const HeartbeatRuns&) = delete;
 
-    // Opens a new run, after waiting at most waitMs for the heartbeats of earlier runs still on the way and for
-    // the end report of the last one. False, with no run opened, once cancel (a manual-reset event; null: none) is
-    // set.
-    [[nodiscard]] bool Begin(DWORD waitMs, HANDLE cancel) noexcept;
-    // Closes the open run: none of its heartbeats is sent from now on, and the replies on the way do not count.
-    // Its end report is expected (EndReported).
-    void End() noexcept;
-    // The end report of a closed run has been sent (or given up).
-    void EndReported() noexcept;
+    // Opens a new run with its first report (the start report) on the way: build runs under the lock as the run
+    // opens, and the run returned is handed back to Finish once that exchange is over. Before, it waits at most
+    // idleWaitMs for the heartbeats of earlier runs still on the way, and for the end report of the last run until
+    // that report has its answer or was given up. 0, with no run opened and build not run, once cancel (a
+    // manual-reset event; null: none) is set.
+    template <typename Build> unsigned Begin(DWORD idleWaitMs, HANDLE cancel, Build build) {
+        return Open(idleWaitMs, cancel, [&] {
+            build();
+            return EnterLocked();
+        });
+    }
+    // The same without a report: the run opens with nothing on the way.
+    unsigned Begin(DWORD idleWaitMs, HANDLE cancel) noexcept;
+    // Closes the open run: none of its reports is sent from now on, and the replies on the way do not count.
+    // Returns the run when something of it went out: its end is then to be reported (EndReported). 0 when no run
+    // was open or nothing of it went out, so there is no end to report.
+    [[nodiscard]] unsigned End() noexcept;
+    // The end report of run (a value End returned) has its answer or was given up; any other value changes nothing.
+    void EndReported(unsigned run) noexcept;
     // Waits at most waitMs until no heartbeat is on the way; false when some still are.
     bool WaitIdle(DWORD waitMs) noexcept;
 
-    // A report of the open run (a heartbeat, the start report) about to be sent: build runs under the lock (so what it
-    // reads belongs to the open run) and the run is returned; 0, without build, when no run is open and nothing may be
-    // sent. A run returned is handed back to Finish once the exchange is over.
+    // A report of the open run (a heartbeat) about to be sent: build runs under the lock (so what it reads belongs
+    // to the open run) and the run is returned; 0, without build, when no run is open and nothing may be sent. A
+    // run returned is handed back to Finish once the exchange is over.
     template <typename Build> unsigned Enter(Build build) {
         CMutexLockGuard guard(&lock_);
         if (!open_)
             return 0;
         build();
-        if (inFlight_++ == 0)
-            ::ResetEvent(idle_.get());
-        return run_;
+        return EnterLocked();
     }
 
     // The exchange of a report of run is over: count runs under the lock when run is still the open one.
@@ -56,11 +64,39 @@ public:
     }
 
 private:
+    enum class Opening { Opened, Cancelled, EndPending };
+
+    // Begin's waiting and opening; opened runs under the lock once the run is open and returns the run.
+    template <typename Opened> unsigned Open(DWORD idleWaitMs, HANDLE cancel, Opened opened) {
+        for (;;) {
+            WaitForLastRun(idleWaitMs, cancel);
+            CMutexLockGuard guard(&lock_);
+            switch (OpenLocked(cancel)) {
+            case Opening::Cancelled:
+                return 0;
+            case Opening::EndPending:
+                continue;
+            case Opening::Opened:
+                return opened();
+            }
+        }
+    }
+
+    // Waits at most idleWaitMs for no heartbeat on the way, then for no end report expected, each until cancel.
+    void WaitForLastRun(DWORD idleWaitMs, HANDLE cancel) noexcept;
+    // Under the lock: opens a new run unless cancel is set or an end report is still expected.
+    Opening OpenLocked(HANDLE cancel) noexcept;
+    // Under the lock: a report of the open run goes out; returns the run.
+    unsigned EnterLocked() noexcept;
+
     CMutexLock lock_;
     unsigned run_ = 0;
     bool open_ = false;
+    bool sent_ = false; // something of the open run went out
     int inFlight_ = 0;
     UniqueKernelHandle idle_; // manual-reset event, set while no report of a run is on the way
-    int endsPending_ = 0;
+    // The closed run whose end report is expected, 0 for none. A run opens only while none is, so there is at most
+    // one.
+    unsigned endPending_ = 0;
     UniqueKernelHandle reported_; // manual-reset event, set while no end report is expected
 };

@@ -460,24 +460,22 @@ DWORD NetManager::LongestExchangeMs() const {
 }
 
 bool NetManager::BeginHeartbeats(HANDLE stop) {
-    // The end report of the last run may itself have waited out a heartbeat before its own exchange.
-    if (!heartbeatRuns_.Begin(2 * LongestExchangeMs(), stop))
+    if (heartbeatRuns_.Begin(LongestExchangeMs(), stop) == 0)
         return false;
     pingFailures_ = 0; // failures of an earlier run say nothing about this one
     return true;
 }
 
-void NetManager::EndHeartbeats() {
-    heartbeatRuns_.End();
+unsigned NetManager::EndHeartbeats() {
+    return heartbeatRuns_.End();
 }
 
 bool NetManager::SuccessUp(const int& lineId, HANDLE stop) {
-    if (!BeginHeartbeats(stop))
-        return false;
     data_.GetClientUuid(); // builds the fingerprint when no request has done so yet
     std::vector<FormParam> params;
-    // Within the run, like a heartbeat: nothing once a stop has closed it, and its end report waits for this one.
-    const unsigned run = heartbeatRuns_.Enter([&] {
+    // The run opens with this report on the way, so a run whose end is reported is always one the service was told
+    // had started; a stop before it closes nothing and leaves nothing to report.
+    const unsigned run = heartbeatRuns_.Begin(LongestExchangeMs(), stop, [&] {
         params = {{"clinet_info", data_.GetDeviceFingerprint()},
                   {"line_id", Decimal(lineId)},
                   {"token", data_.GetToken()},
@@ -485,6 +483,7 @@ bool NetManager::SuccessUp(const int& lineId, HANDLE stop) {
     });
     if (run == 0)
         return false;
+    pingFailures_ = 0; // failures of an earlier run say nothing about this one
     const Exchange exchange = Run(kSuccessUp, params);
     (void)heartbeatRuns_.Finish(run, [] {});
     // Nobody is shown this text: the log keeps what the service or the transport said, and a refusal without a
@@ -501,20 +500,30 @@ bool NetManager::SuccessUp(const int& lineId, HANDLE stop) {
     return true;
 }
 
-bool NetManager::EndUp(const int& lineId, const int& /*reason*/, const int& speedTimes, const int& netflow) {
+bool NetManager::EndUp(const int& lineId, const int& /*reason*/, const int& speedTimes, const int& netflow,
+                       unsigned run) {
+    // Whatever becomes of the report (answered, refused, given up, or an error on the way), the next run waits no
+    // longer once it is over.
+    struct Reported {
+        HeartbeatRuns& runs;
+        unsigned run;
+        ~Reported() { runs.EndReported(run); }
+    } reported{heartbeatRuns_, run};
     if (!heartbeatRuns_.WaitIdle(LongestExchangeMs()))
         VLOG(L"心跳未结束，结束上报照常发送");
     int code = 0;
     std::wstring error;
-    const bool reported = RunStandard(kEndUp,
-                                      {{"line_id", Decimal(lineId)},
-                                       {"netflow", Decimal(netflow)},
-                                       {"speed_times", Decimal(speedTimes)},
-                                       {"token", data_.GetToken()},
-                                       Timestamp()},
-                                      &code, &error, [](const Json::Value&) { return true; });
-    heartbeatRuns_.EndReported();
-    return reported;
+    return RunStandard(kEndUp,
+                       {{"line_id", Decimal(lineId)},
+                        {"netflow", Decimal(netflow)},
+                        {"speed_times", Decimal(speedTimes)},
+                        {"token", data_.GetToken()},
+                        Timestamp()},
+                       &code, &error, [](const Json::Value&) { return true; });
+}
+
+void NetManager::AbandonEndUp(unsigned run) {
+    heartbeatRuns_.EndReported(run);
 }
 
 bool NetManager::SignMd5Log(const std::string& processList, int* code, std::wstring* error) {

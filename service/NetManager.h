@@ -72,16 +72,21 @@ public:
     [[nodiscard]] bool GetLines(int* code, std::wstring* error);
     [[nodiscard]] bool GetLineInfo(int* code, std::wstring* error, const int& lineId, const int& mode, LineInfo* out);
 
-    // Reports. SuccessUp opens the run of the heartbeats (BeginHeartbeats) and sends the start report within it,
-    // then its first heartbeat, whatever the report's own outcome; false, with nothing sent, when stop was set
-    // before the run opened or a stop closed it before the report went out. EndUp goes out once the reports of
-    // the run still on the way have ended, so that none of them reaches the service after it.
+    // Reports. SuccessUp opens the run of the heartbeats with the start report on the way, once the end report of
+    // the last run has its answer or was given up, then sends its first heartbeat, whatever the report's own
+    // outcome; false, with nothing sent, when stop (a manual-reset event or null) was set before the run opened.
+    // EndUp goes out once the reports of the run still on the way have ended, so that none of them reaches the
+    // service after it; run is the run it reports the end of (EndHeartbeats), whose answer or give-up lets the next
+    // run open.
     bool SuccessUp(const int& lineId, HANDLE stop = nullptr);
-    bool EndUp(const int& lineId, const int& reason, const int& speedTimes, const int& netflow);
-    // The run of the heartbeats (see HeartbeatRuns): Begin opens a new one (false when stop, a manual-reset event
-    // or null, was set first), End closes the open one when its end is reported.
+    bool EndUp(const int& lineId, const int& reason, const int& speedTimes, const int& netflow, unsigned run = 0);
+    // The end report of run will not be sent (it could not be started): the next run need not wait for it.
+    void AbandonEndUp(unsigned run);
+    // The run of the heartbeats (see HeartbeatRuns): Begin opens a new one with nothing sent yet (false when stop
+    // was set first); End closes the open one and returns it when something of it went out (its start report):
+    // its end is then to be reported with EndUp. 0: no end to report.
     bool BeginHeartbeats(HANDLE stop = nullptr);
-    void EndHeartbeats();
+    [[nodiscard]] unsigned EndHeartbeats();
     bool SignMd5Log(const std::string& processList, int* code, std::wstring* error);
     // The heartbeat of the open run. Up to kToleratedPingFailures failed exchanges in a row report success with
     // code 10001; after them each reports code 0 and "与服务器断开连接" until a reply's code can be read again.

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -297,50 +300,174 @@ void ShowStarted() {
     ::SetEvent(g_shownAsStarted);
 }
 
+constexpr char kStartReport[] = "/Speed/Server/successUp";
+constexpr char kEndReport[] = "/Speed/Server/endUp";
+constexpr char kBackupHost[] = "192.0.2.10"; // where a failed attempt is sent again
+
+// One start or end report on the wire: its first attempt and, when that failed, the resend to the backup host.
+struct WireReport {
+    std::string path;
+    std::vector<Json::Value> attempts;
+
+    bool IsEnd() const { return path == kEndReport; }
+    double SentAt() const { return attempts.front()["time"].asDouble(); }
+    // Answered, or failed on its last attempt (the client gives up after the resend): the client has nothing more
+    // to wait for. The service logs a reply (or the closing of the connection) before the client sees it.
+    bool Over() const {
+        const Json::Value& last = attempts.back()["reply"];
+        return !last.isNull() && (last["scripted"].asString() != "close" || attempts.size() > 1);
+    }
+    double OverAt() const { return attempts.back()["reply"]["time"].asDouble(); }
+};
+
+std::string HostName(const Json::Value& entry) {
+    const std::string host = entry["host"].asString();
+    return host.substr(0, host.find(':'));
+}
+
+// The start and end reports in the order the service received them.
+std::vector<WireReport> WireReports() {
+    std::vector<WireReport> reports;
+    for (const Json::Value& entry : devservice::Log()) {
+        const std::string path = entry["path"].asString();
+        if (path != kStartReport && path != kEndReport)
+            continue;
+        // A resend carries the very form of its first attempt (its "ts" too).
+        const auto resent = std::find_if(reports.rbegin(), reports.rend(), [&](const WireReport& r) {
+            return r.path == path && r.attempts.size() == 1 && r.attempts[0]["body"] == entry["body"];
+        });
+        if (HostName(entry) == kBackupHost && resent != reports.rend())
+            resent->attempts.push_back(entry);
+        else
+            reports.push_back(WireReport{path, {entry}});
+    }
+    return reports;
+}
+
+// The reports once every end report is over, or as they are after two minutes.
+std::vector<WireReport> WireReportsOnceEndsAreOver(size_t ends) {
+    const ULONGLONG deadline = ::GetTickCount64() + 120000;
+    for (;;) {
+        std::vector<WireReport> reports = WireReports();
+        const auto over =
+            std::count_if(reports.begin(), reports.end(), [](const WireReport& r) { return r.IsEnd() && r.Over(); });
+        const auto all = std::count_if(reports.begin(), reports.end(), [](const WireReport& r) { return r.IsEnd(); });
+        if ((over == all && static_cast<size_t>(all) >= ends) || ::GetTickCount64() >= deadline)
+            return reports;
+        ::Sleep(100);
+    }
+}
+
+// One line per report, times in seconds from the first report: "endUp sent 0.051, answered 8.355 (code 10001), 1
+// attempt(s)".
+std::string DescribeWire(const std::vector<WireReport>& reports) {
+    std::string text;
+    const double origin = reports.empty() ? 0 : reports.front().SentAt();
+    for (const WireReport& report : reports) {
+        const Json::Value& reply = report.attempts.back()["reply"];
+        const std::string outcome = reply.isNull()                            ? "no answer yet"
+                                    : reply["scripted"].asString() == "close" ? "closed unanswered"
+                                                                              : "answered";
+        char line[160];
+        std::snprintf(line, sizeof line, "%s sent %.3f, %s %.3f (code %s), %d attempt(s)\n",
+                      report.path.substr(report.path.rfind('/') + 1).c_str(), report.SentAt() - origin, outcome.c_str(),
+                      reply.isNull() ? 0.0 : reply["time"].asDouble() - origin,
+                      reply["code"].isIntegral() ? std::to_string(reply["code"].asInt()).c_str() : "none",
+                      static_cast<int>(report.attempts.size()));
+        text += line;
+    }
+    return text;
+}
+
+// The runs on the wire follow one another: an end report only for a run whose start report went out before it,
+// and a start report only once the end report of the last run is over (answered or given up).
+void ExpectRunsInOrder(const std::vector<WireReport>& reports) {
+    const std::string wire = DescribeWire(reports);
+    bool open = false;
+    const WireReport* lastEnd = nullptr;
+    for (const WireReport& report : reports) {
+        if (report.IsEnd()) {
+            EXPECT_TRUE(open) << "an end report of a run whose start report never went out\n" << wire;
+            open = false;
+            lastEnd = &report;
+            continue;
+        }
+        EXPECT_FALSE(open) << "a start report while the last run had not ended\n" << wire;
+        if (lastEnd != nullptr) {
+            EXPECT_TRUE(lastEnd->Over() && report.SentAt() >= lastEnd->OverAt())
+                << "a start report before the last run's end report was answered or given up\n"
+                << wire;
+        }
+        open = true;
+    }
+}
+
 } // namespace
 
-TEST(AccCoreMode2, a_stop_while_the_start_waits_for_the_previous_end_report_ends_the_start) {
-    Mode2Bed bed;
-    AccError error;
-    ASSERT_EQ(bed.Start(&error), L"") << WideToUtf8(error.message);
-    ASSERT_EQ(WaitForServiceRequest("/Speed/Server/successUp").size(), 1u);
-    // The first run's end report is slow, so the next start's report waits for it.
-    devservice::Script("/Speed/Server/endUp", devservice::Reply(R"({"delay_ms": 4000})"));
-    const int reason = STOP_REASON_USER;
-    bed.core().StopAcceleration(&reason);
-    ASSERT_EQ(WaitForServiceRequest("/Speed/Server/endUp").size(), 1u);
-    const Json::ArrayIndex heartbeats = devservice::Log("/Speed/Server/pingLink").size();
+// Start, stop with the end report held, start again and stop while that start waits for the held report, start a
+// third time: the stopped start reports neither its start nor its end, and the third one reports its start only
+// once the first run's end report is over, whether that report is answered late or never.
+TEST(AccCoreMode2, a_start_stopped_while_it_waits_for_the_last_end_report_reports_nothing_and_runs_stay_in_order) {
+    struct Case {
+        const char* name;
+        std::function<void()> holdEndReports;
+    };
+    const Case cases[] = {
+        {"end report held once", [] { devservice::Script(kEndReport, devservice::Reply(R"({"delay_ms": 8000})")); }},
+        {"every end report held",
+         [] { devservice::Script(kEndReport, devservice::Reply(R"({"delay_ms": 8000, "count": -1})")); }},
+        {"every end report held and never answered",
+         [] {
+             devservice::Script(kEndReport, devservice::Reply(R"({"delay_ms": 8000, "close": true, "count": -1})"),
+                                "api1.velkaro.example");
+             devservice::Script(kEndReport, devservice::Reply(R"({"delay_ms": 500, "close": true, "count": -1})"),
+                                kBackupHost);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mode2Bed bed;
+        AccError error;
+        ASSERT_EQ(bed.Start(&error), L"") << WideToUtf8(error.message);
+        c.holdEndReports();
+        const int reason = STOP_REASON_USER;
+        bed.core().StopAcceleration(&reason);
+        ASSERT_EQ(WaitForServiceRequest(kEndReport).size(), 1u);
 
-    UniqueKernelHandle shown(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    g_shownAsStarted = shown.get();
-    std::wstring secondText = L"unset";
-    std::thread second([&] {
-        int mode = 2;
-        int line = 103;
-        AccError secondError;
-        secondText = bed.core().StartAcceleration(&mode, &line, nullptr, &secondError, &ShowStarted, nullptr);
-    });
-    const bool started = ::WaitForSingleObject(shown.get(), 60000) == WAIT_OBJECT_0;
-    const Json::Value pending = devservice::Log("/Speed/Server/endUp");
-    bed.core().StopAcceleration(&reason);
-    second.join();
-    g_shownAsStarted = nullptr;
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(pending.size() == 1 && pending[0]["reply"].isNull()) << "the stop came after the wait";
+        UniqueKernelHandle shown(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        g_shownAsStarted = shown.get();
+        std::wstring secondText = L"unset";
+        std::thread second([&] {
+            int mode = 2;
+            int line = 103;
+            AccError secondError;
+            secondText = bed.core().StartAcceleration(&mode, &line, nullptr, &secondError, &ShowStarted, nullptr);
+        });
+        const bool started = ::WaitForSingleObject(shown.get(), 60000) == WAIT_OBJECT_0;
+        bed.core().StopAcceleration(&reason);
+        const Json::Value atStop = devservice::Log(kEndReport);
+        second.join();
+        g_shownAsStarted = nullptr;
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(!atStop.empty() && atStop[0]["reply"].isNull()) << "the stop came after the wait";
+        EXPECT_EQ(secondText, L"") << "nothing to tell the user";
+        EXPECT_FALSE(bed.core().IsRunning()) << "a monitor for a stopped run";
+        EXPECT_FALSE(bed.data->IsAccelerating());
+        EXPECT_FALSE(bed.DriverState().Has(StateKey::kVpn));
 
-    EXPECT_EQ(secondText, L"") << "nothing to tell the user";
-    EXPECT_FALSE(bed.core().IsRunning()) << "a monitor for a stopped run";
-    EXPECT_FALSE(bed.data->IsAccelerating());
-    EXPECT_NE(bed.LogText().find(L"不再上报开始"), std::wstring::npos);
-    // Both end reports are answered; the stopped run sent neither a start report nor a heartbeat.
-    const ULONGLONG deadline = ::GetTickCount64() + 30000;
-    Json::Value ends = devservice::Log("/Speed/Server/endUp");
-    while ((ends.size() < 2 || ends[0]["reply"].isNull() || ends[1]["reply"].isNull()) &&
-           ::GetTickCount64() < deadline) {
-        ::Sleep(50);
-        ends = devservice::Log("/Speed/Server/endUp");
+        // The client can start again: this start waits for the first run's end report to be over.
+        AccError third;
+        ASSERT_EQ(bed.Start(&third), L"") << WideToUtf8(third.message);
+        EXPECT_TRUE(bed.core().IsRunning());
+        EXPECT_TRUE(bed.data->IsAccelerating());
+        bed.core().StopAcceleration(&reason);
+
+        const std::vector<WireReport> reports = WireReportsOnceEndsAreOver(2);
+        std::printf("%s:\n%s", c.name, DescribeWire(reports).c_str());
+        ExpectRunsInOrder(reports);
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const WireReport& r) { return !r.IsEnd(); }), 2)
+            << DescribeWire(reports);
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const WireReport& r) { return r.IsEnd(); }), 2)
+            << DescribeWire(reports);
     }
-    EXPECT_EQ(ends.size(), 2u);
-    EXPECT_EQ(devservice::Log("/Speed/Server/successUp").size(), 1u);
-    EXPECT_EQ(devservice::Log("/Speed/Server/pingLink").size(), heartbeats);
 }

@@ -3,6 +3,7 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Md5.h"
 #include "foundation/StringUtil.h"
+#include "foundation/UniqueHandle.h"
 #include "service/ApiHosts.h"
 #include "tests/service/DevService.h"
 #include "tests/service/TestDoubles.h"
@@ -631,8 +632,9 @@ TEST_F(NetManagerEndpoints, heartbeats_of_an_ended_run_are_neither_sent_nor_coun
         lateDone = true;
     });
     (void)LoggedAtLeast("/Speed/Server/pingLink", 2);
-    client.net.EndHeartbeats();
-    EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20));
+    const unsigned run = client.net.EndHeartbeats();
+    EXPECT_NE(run, 0u) << "a run whose heartbeats went out has an end to report";
+    EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20, run));
     EXPECT_TRUE(lateDone.load()) << "the end report went out before the heartbeat on the way had ended";
     late.join();
     EXPECT_EQ(lateCode, NetManager::kHeartbeatOutsideRun);
@@ -663,9 +665,9 @@ TEST_F(NetManagerEndpoints, a_new_run_waits_for_the_last_end_report_and_counts_i
     }
 
     // The run ends and its end report is slow to be answered; the next run begins meanwhile.
-    client.net.EndHeartbeats();
+    const unsigned run = client.net.EndHeartbeats();
     Script("/Speed/Server/endUp", Reply(R"({"delay_ms": 1500})"));
-    std::thread ending([&] { EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20)); });
+    std::thread ending([&] { EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20, run)); });
     (void)LoggedAtLeast("/Speed/Server/endUp", 1);
     client.net.BeginHeartbeats();
     const Json::Value ended = Log("/Speed/Server/endUp");
@@ -678,6 +680,38 @@ TEST_F(NetManagerEndpoints, a_new_run_waits_for_the_last_end_report_and_counts_i
     code = -1;
     EXPECT_TRUE(client.net.PingLink(&code, &error));
     EXPECT_EQ(code, 10001);
+}
+
+// The next run waits for the end report of the last run itself, until it has its answer or was given up: an answer
+// to another end report (here one of no run) does not let it open, nor does the time a report could take, and a
+// start stopped during that wait sends nothing and leaves no end to report.
+TEST_F(NetManagerEndpoints, only_the_last_runs_own_end_report_lets_the_next_run_open) {
+    ServiceClient client(1); // two failed exchanges take a few seconds
+    SignInOnLine101(client);
+    client.data->SetAccelState(1, true, 101);
+    ASSERT_TRUE(client.net.SuccessUp(101));
+    const unsigned first = client.net.EndHeartbeats();
+    ASSERT_NE(first, 0u);
+
+    const UniqueKernelHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread stopped([&] { EXPECT_FALSE(client.net.SuccessUp(101, stop.get())); });
+    ::SetEvent(stop.get());
+    stopped.join();
+    EXPECT_EQ(client.net.EndHeartbeats(), 0u) << "a run that sent nothing has an end to report";
+
+    std::thread next([&] { EXPECT_TRUE(client.net.SuccessUp(101)); });
+    EXPECT_TRUE(client.net.EndUp(101, 200, 0, 0));
+    // The first run's end report goes out late: later than two whole exchanges, both attempts at their limits.
+    ::Sleep(15000);
+    EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20, first));
+    next.join();
+    const Json::Value ends = Log("/Speed/Server/endUp");
+    const Json::Value starts = Log("/Speed/Server/successUp");
+    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_EQ(starts.size(), 2u) << "the stopped start sent its report";
+    // The service logs a reply before sending it: a request sent once the client had it comes later.
+    const double startAfterAnswer = starts[1]["time"].asDouble() - ends[1]["reply"]["time"].asDouble();
+    EXPECT_GE(startAfterAnswer, 0.0) << "the next run opened before the last run's end report had its answer";
 }
 
 TEST_F(NetManagerEndpoints, reports_send_their_fields) {
