@@ -110,6 +110,8 @@ RelaunchOutcome RelaunchFromTemp(wchar_t* errorText, int capacity) {
     }
     const std::wstring fileList = FolderOfPath(executable) + kFileListName;
     if (!FileExists(fileList.c_str())) {
+        // Another start need not wait for the user to read this.
+        lock.Release();
         wchar_t text[1024] = {};
         _snwprintf(text, 1023, L"文件[%s]不存在，无法卸载", fileList.c_str());
         (void)ShowUninstallerMessage(text, 1);

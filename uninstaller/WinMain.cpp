@@ -125,8 +125,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const bool clientFolder = IsClientInstallFolder(installFolder);
     UninstallerLog().SetLogFile((clientFolder ? installFolder : GetModuleDirectory(nullptr)) + L"log2.log", 1024);
     if (!clientFolder) {
-        const std::wstring named =
-            FolderOfPath(uninstallString).empty() ? uninstallString : FolderOfPath(uninstallString);
+        const std::wstring entryFolder = FolderOfPath(uninstallString);
+        const std::wstring& named = entryFolder.empty() ? uninstallString : entryFolder;
         VLOG(L"安装信息指向的目录不是客户端的安装目录: %s", uninstallString.c_str());
         (void)ShowUninstallerMessage(L"安装信息有误：[" + named + L"]不是Korvessa的安装目录，无法卸载。", 1);
         return 0;

@@ -306,7 +306,17 @@ TEST_F(TamselTest, entries_that_spell_temp_or_a_root_otherwise_are_refused_and_d
     WriteFileBytes(install + L"Velkaro.exe", "x");
     const std::wstring rootList = L"C:\\Tamsel.dat";
     const std::wstring rootCanary = L"C:\\velkaro-tamsel-canary.txt";
+    const std::wstring rootLog = L"C:\\log2.log";
     ASSERT_FALSE(FileExists(rootList)) << "the drive's root has a list of its own";
+    ASSERT_FALSE(FileExists(rootLog)) << "the drive's root has a log already";
+    // What this test puts at the drive's root, and what a wrongly accepted entry would write there, goes with it.
+    struct RootFiles {
+        std::vector<std::wstring> paths;
+        ~RootFiles() {
+            for (const std::wstring& path : paths)
+                DeleteFileW(path.c_str());
+        }
+    } rootFiles{{rootList, rootCanary, rootLog}};
     WriteFileBytes(rootList, list);
     WriteFileBytes(rootCanary, "x");
     const std::wstring planted[] = {temp + L"\\Tamsel.dat",
@@ -360,9 +370,8 @@ TEST_F(TamselTest, entries_that_spell_temp_or_a_root_otherwise_are_refused_and_d
         for (const std::wstring& file : planted)
             EXPECT_TRUE(FileExists(file)) << testing::PrintToString(file);
         EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
+        EXPECT_FALSE(FileExists(rootLog)) << "a log was written at the drive's root";
     }
-    DeleteFileW(rootList.c_str());
-    DeleteFileW(rootCanary.c_str());
 }
 
 TEST_F(TamselTest, the_copy_in_temp_started_after_a_complete_uninstall_changes_nothing) {
