@@ -4,6 +4,7 @@
 #include "uilib/core/DialogBuilder.h"
 #include "uilib/core/UIControl.h"
 #include "uninstaller/EndClient.h"
+#include "uninstaller/Relaunch.h"
 #include "uninstaller/UninstallSteps.h"
 #include "uninstaller/UninstallerLook.h"
 #include "uninstaller/UninstallerUtil.h"
@@ -78,7 +79,10 @@ int NextProgressValue(int value, bool filesDone, bool shortcutDone) {
 
 CMainWnd::Actions CMainWnd::DefaultActions() {
     return Actions{[](const std::wstring& text) { return ShowUninstallerMessage(text, 2); },
-                   [] { ::ExitProcess(0); },
+                   [] {
+                       LeaveTempFolder();
+                       ::ExitProcess(0);
+                   },
                    [] {
                        (void)EndClient(kClientQuitWaitMs);
                        ClearClientLeftovers(ReadInstallFolder());

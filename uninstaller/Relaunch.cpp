@@ -1,6 +1,7 @@
 #include "uninstaller/Relaunch.h"
 
 #include "foundation/FileUtil.h"
+#include "foundation/SingleInstance.h"
 #include "uninstaller/UninstallerLook.h"
 #include "uninstaller/UninstallerUtil.h"
 
@@ -10,54 +11,153 @@
 
 #include <cwchar>
 
-bool RelaunchFromTemp(wchar_t* errorText, int capacity) {
-    const std::wstring temp = TempFolder();
+namespace {
+
+constexpr char kRunningName[] = "Global\\_ONCE_RUN_Velkaro_uninstall_";
+constexpr wchar_t kMoveLockName[] = L"Global\\_Velkaro_uninstall_move_";
+// Longer than a starter may hold the lock (kCopyStartWaitMs and the copying): past it the program goes on alone.
+constexpr DWORD kMoveLockWaitMs = 60000;
+// How long a starter waits for its copy to mark itself as running.
+constexpr DWORD kCopyStartWaitMs = 30000;
+// A copy that has just closed its window may still run for a moment, holding its file.
+constexpr DWORD kCopyInUseWaitMs = 5000;
+constexpr DWORD kPollMs = 50;
+
+SingleInstanceSemaphore& RunningMark() {
+    static SingleInstanceSemaphore mark;
+    return mark;
+}
+
+// The lock under which one uninstaller at a time moves into the temporary folder or removes its copies there.
+class MoveLock {
+public:
+    MoveLock() {
+        alignas(void*) unsigned char descriptor[SECURITY_DESCRIPTOR_MIN_LENGTH];
+        SECURITY_ATTRIBUTES attributes{};
+        lock_.reset(::CreateMutexW(InitNullDaclSecurityAttributes(&attributes, descriptor), FALSE, kMoveLockName));
+        // A holder that ended without giving the lock back leaves it to the next.
+        const DWORD waited = lock_ ? ::WaitForSingleObject(lock_.get(), kMoveLockWaitMs) : WAIT_FAILED;
+        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~MoveLock() { Release(); }
+    MoveLock(const MoveLock&) = delete;
+    MoveLock& operator=(const MoveLock&) = delete;
+
+    // Given back before the process ends by ExitProcess, which runs no destructor.
+    void Release() {
+        if (held_)
+            ::ReleaseMutex(lock_.get());
+        held_ = false;
+    }
+
+private:
+    UniqueKernelHandle lock_;
+    bool held_ = false;
+};
+
+// Whether any uninstaller process has marked itself as running.
+bool UninstallerRuns() {
+    UniqueKernelHandle mark(::OpenSemaphoreA(SYNCHRONIZE, FALSE, kRunningName));
+    return static_cast<bool>(mark);
+}
+
+std::wstring ModulePath() {
     wchar_t module[512] = {};
     ::GetModuleFileNameW(nullptr, module, 511);
-    const std::wstring executable = module;
-    if (executable.find(temp) != std::wstring::npos)
-        return true;
+    return module;
+}
 
-    const std::wstring tempExecutable = temp + L"\\" + kUninstallerExeName;
-    if (!::CopyFileW(executable.c_str(), tempExecutable.c_str(), FALSE)) {
+// Copies the executable over the copy in the temporary folder; a copy that is still ending holds its file for a
+// moment, so a sharing violation is tried again for a while. The last error code, or 0.
+DWORD CopyExecutable(const std::wstring& executable, const std::wstring& tempExecutable) {
+    for (DWORD waited = 0;; waited += kPollMs) {
+        if (::CopyFileW(executable.c_str(), tempExecutable.c_str(), FALSE))
+            return 0;
         const DWORD error = ::GetLastError();
+        if (error != ERROR_SHARING_VIOLATION || waited >= kCopyInUseWaitMs)
+            return error;
+        ::Sleep(kPollMs);
+    }
+}
+
+// Waits until the copy has marked itself as running or has ended, so that an uninstaller started meanwhile finds it.
+// Without the copy's process (null) only the mark is waited for.
+void WaitForCopyToRun(HANDLE copy) {
+    for (DWORD waited = 0; waited < kCopyStartWaitMs && !UninstallerRuns(); waited += kPollMs) {
+        if (copy == nullptr)
+            ::Sleep(kPollMs);
+        else if (::WaitForSingleObject(copy, kPollMs) == WAIT_OBJECT_0)
+            return;
+    }
+}
+
+} // namespace
+
+RelaunchOutcome RelaunchFromTemp(wchar_t* errorText, int capacity) {
+    const std::wstring temp = TempFolder();
+    const std::wstring executable = ModulePath();
+    if (temp.empty() || IsInsideFolder(executable, temp))
+        return RelaunchOutcome::InTempFolder;
+
+    MoveLock lock;
+    // Started twice, the second start finds the first one's copy: that is the uninstaller the user gets.
+    if (UninstallerRuns())
+        return RelaunchOutcome::CopyRuns;
+    const std::wstring tempExecutable = temp + L"\\" + kUninstallerExeName;
+    if (const DWORD error = CopyExecutable(executable, tempExecutable)) {
         _snwprintf(errorText, capacity, L"复制到缓存目录失败,err=%ld", static_cast<long>(error));
-        return false;
+        return error == ERROR_SHARING_VIOLATION ? RelaunchOutcome::CopyInUse : RelaunchOutcome::Failed;
     }
     const std::wstring fileList = FolderOfPath(executable) + kFileListName;
     if (!FileExists(fileList.c_str())) {
+        // Another start need not wait for the user to read this.
+        lock.Release();
         wchar_t text[1024] = {};
         _snwprintf(text, 1023, L"文件[%s]不存在，无法卸载", fileList.c_str());
         (void)ShowUninstallerMessage(text, 1);
-        return false;
+        return RelaunchOutcome::NoFileList;
     }
     (void)::CopyFileW(fileList.c_str(), (temp + L"\\" + kFileListName).c_str(), FALSE);
-    if (!StartTempCopy(tempExecutable, errorText, capacity))
-        return false;
+    UniqueKernelHandle copy;
+    if (!StartTempCopy(tempExecutable, &copy, errorText, capacity))
+        return RelaunchOutcome::Failed;
+    WaitForCopyToRun(copy.get());
+    lock.Release();
     ::ExitProcess(0);
 }
 
-bool StartTempCopy(const std::wstring& executable, wchar_t* errorText, int capacity) {
-    // ShellExecuteW returns a value above 32 when the program started, an error code otherwise.
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", executable.c_str(), nullptr, L"", SW_SHOWNORMAL));
-    if (result > 32)
-        return true;
-    _snwprintf(errorText, capacity, L"启动缓存目录中的卸载程序[%s]失败,err=%ld", executable.c_str(),
-               static_cast<long>(result));
-    return false;
+bool StartTempCopy(const std::wstring& executable, UniqueKernelHandle* process, wchar_t* errorText, int capacity) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = executable.c_str();
+    info.lpDirectory = L"";
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&info)) {
+        _snwprintf(errorText, capacity, L"启动缓存目录中的卸载程序[%s]失败,err=%lu", executable.c_str(),
+                   ::GetLastError());
+        return false;
+    }
+    process->reset(info.hProcess);
+    return true;
 }
 
-void RemoveTempCopies() {
+bool MarkUninstallerRunning() {
+    RunningMark().Create(kRunningName);
+    return RunningMark().AlreadyExists();
+}
+
+void LeaveTempFolder() {
+    MoveLock lock;
+    RunningMark().Close();
     const std::wstring temp = TempFolder();
-    if (temp.empty())
-        return;
-    wchar_t module[512] = {};
-    ::GetModuleFileNameW(nullptr, module, 511);
-    const std::wstring tempExecutable = temp + L"\\" + kUninstallerExeName;
-    if (::CompareStringOrdinal(module, -1, tempExecutable.c_str(), -1, TRUE) != CSTR_EQUAL)
+    const std::wstring executable = ModulePath();
+    if (temp.empty() || UninstallerRuns() ||
+        ::CompareStringOrdinal(FileNameFromPath(executable).c_str(), -1, kUninstallerExeName, -1, TRUE) != CSTR_EQUAL ||
+        !IsSameFolder(FolderOfPath(executable), temp))
         return;
     // Nothing is logged: the log lies in the installation folder, which the uninstall has just emptied.
     (void)::DeleteFileW((temp + L"\\" + kFileListName).c_str());
-    (void)::MoveFileExW(tempExecutable.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    (void)::MoveFileExW((temp + L"\\" + kUninstallerExeName).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

@@ -1,21 +1,40 @@
 #pragma once
 
+#include "foundation/UniqueHandle.h"
+
 #include <string>
 
 // The uninstaller deletes the installation folder it was started from, so it first moves itself out of it: a
 // copy of the executable and of the file list in the temporary folder is started, and this process ends.
+//
+// Uninstallers started together (a double click) take turns through one lock: the one that moves first starts the
+// copy and waits until the copy has marked itself as running (or has ended); the others then find it running and
+// end without a word. The copies in the temporary folder are removed under the same lock by the last uninstaller
+// process to end, so that no copy loses the file list another still needs.
 
-// True when the program already runs from the temporary folder (TEMP is part of its path; an empty TEMP counts
-// as always). Otherwise copies the executable and "Tamsel.dat" into TEMP, starts the copy and ends the process.
-// False with a message in errorText (capacity characters) when the executable cannot be copied or its copy does not
-// start; false with errorText untouched when "Tamsel.dat" is missing beside the executable (the user has been told).
-bool RelaunchFromTemp(wchar_t* errorText, int capacity);
+enum class RelaunchOutcome {
+    InTempFolder, // the program runs from the temporary folder (or TEMP is not set): it goes on
+    CopyRuns,     // an uninstaller runs (or starts) from the temporary folder already: this process just ends
+    NoFileList,   // "Tamsel.dat" is missing beside the executable; the user has been told
+    CopyInUse,    // the copy in the temporary folder is held by another program; errorText says which error
+    Failed,       // the copy cannot be made or does not start; errorText says why
+};
 
-// Starts the copy of the program in the temporary folder. False with a message in errorText (capacity characters)
-// when it does not start, so that the user is told instead of seeing nothing happen.
-bool StartTempCopy(const std::wstring& executable, wchar_t* errorText, int capacity);
+// Moves the program into the temporary folder unless it runs from there (TEMP or a folder below it, compared as
+// folders) already; on success the process ends here. errorText (capacity characters) gets the reason of a failure.
+RelaunchOutcome RelaunchFromTemp(wchar_t* errorText, int capacity);
 
-// Run by the copy in the temporary folder when its window has closed: the copy of the file list goes, and the
-// running copy of the program (which cannot delete itself) is marked for deletion at the next restart. Nothing is
-// done by a program that does not run as TEMP\Tamsel.exe.
-void RemoveTempCopies();
+// Starts the copy of the program in the temporary folder; process gets its process (none when the system started it
+// through another program). False with a message in errorText (capacity characters) when it does not start, so that
+// the user is told instead of seeing nothing happen.
+bool StartTempCopy(const std::wstring& executable, UniqueKernelHandle* process, wchar_t* errorText, int capacity);
+
+// Marks this process as a running uninstaller until LeaveTempFolder (the single-instance semaphore); true when
+// another uninstaller process had marked itself first.
+bool MarkUninstallerRunning();
+
+// Ends this process's mark. When this is the last uninstaller process and it runs as TEMP\Tamsel.exe, the copy of
+// the file list goes and the running copy of the program (which cannot delete itself) is deleted at the next
+// restart. Called on every way out of a process that marked itself, the end of the window and the running-client
+// question answered with "取消" alike.
+void LeaveTempFolder();

@@ -40,14 +40,29 @@ std::wstring TempFolder();
 // A text value of the uninstall entry; false when the entry or the value is missing.
 bool ReadUninstallValue(const wchar_t* valueName, std::wstring* out);
 
-// The installation folder with a trailing "\", from "UninstallString" of the uninstall entry; "" when the value is
-// missing or names no drive or network folder.
+// The installation folder with a trailing "\", from "UninstallString" of the uninstall entry, as the full long path
+// of an existing folder (PlainFolderPath); "" when the value is missing or names no such folder.
 std::wstring ReadInstallFolder();
 
-// Whether folder (ending in "\") is the client's installation folder: not the root of a drive or network share, not
-// the temporary folder, and holding the client's program or the uninstaller's file list. Names are deleted only
-// inside such a folder, so that an entry pointing elsewhere (C:\Tamsel.exe) cannot make the uninstall delete the
-// names at the root.
+// The folder (with or without its trailing "\") as the full long path of the existing folder it names, ending in
+// "\"; "" unless it is written plainly as a folder on a drive ("C:\...") or a network share ("\\server\share\..."):
+// no "." or ".." piece and none that Windows would trim (ending in a dot or a space), no empty piece, no "/", no
+// stream or wildcard characters, no device or "\\?\" form. So one folder has one spelling, and text that only looks
+// like a folder inside another (C:\Temp\.\) is not taken for one.
+std::wstring PlainFolderPath(const std::wstring& folder);
+
+// Whether the two paths name the same existing folder: the same volume and file index, or, where either cannot be
+// opened, the same full long path. Spelling (short or long names, letter case, a trailing "\") does not matter.
+bool IsSameFolder(const std::wstring& first, const std::wstring& second);
+
+// Whether path lies in folder or in a folder below it, compared as folders (IsSameFolder).
+bool IsInsideFolder(const std::wstring& path, const std::wstring& folder);
+
+// Whether folder (ending in "\") is the client's installation folder: written plainly (PlainFolderPath), not the
+// root of a drive, volume or network share, not the temporary folder, and holding the client's program or one of the
+// uninstaller's own files (an uninstall that could not finish leaves those to run again). Names are deleted only
+// inside such a folder, so that an entry pointing elsewhere (C:\Tamsel.exe, TEMP\.\Tamsel.exe) cannot make the
+// uninstall delete the names there.
 bool IsClientInstallFolder(const std::wstring& folder);
 
 // The id of the first running process with that executable name (case-sensitive when exact), or (DWORD)-1.

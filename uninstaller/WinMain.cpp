@@ -5,7 +5,6 @@
 #include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/RegistryUtil.h"
-#include "foundation/SingleInstance.h"
 #include "foundation/WriteLogFile.h"
 #include "uilib/core/ControlFactory.h"
 #include "uilib/core/WindowManager.h"
@@ -111,38 +110,59 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     SkinUI::SetControlTagLookup(&Uninstaller::CreateUninstallerControl);
     if (!UseSkinResource())
         return 0;
+    // Without the client's entry there is nothing to uninstall (the copy left in the temporary folder started after
+    // a complete uninstall): the user is told, and nothing is written or deleted.
+    std::wstring uninstallString;
+    if (!ReadUninstallValue(L"UninstallString", &uninstallString)) {
+        (void)ShowUninstallerMessage(L"Korvessa未安装或已卸载，无需卸载。", 1);
+        return 0;
+    }
     SetBrowserEmulation(kBrowserEmulation);
 
-    // The log goes into the client's installation folder only: without one (or with an entry that points elsewhere,
-    // such as a drive's root) it goes beside the executable.
+    // The log goes into the client's installation folder only: with an entry that points elsewhere (a drive's root,
+    // the temporary folder, a folder spelt with "." pieces) it goes beside the executable, and nothing is uninstalled.
     const std::wstring installFolder = ReadInstallFolder();
     const bool clientFolder = IsClientInstallFolder(installFolder);
     UninstallerLog().SetLogFile((clientFolder ? installFolder : GetModuleDirectory(nullptr)) + L"log2.log", 1024);
-    if (!installFolder.empty() && !clientFolder) {
-        VLOG(L"安装信息指向的目录不是客户端的安装目录: %s", installFolder.c_str());
-        (void)ShowUninstallerMessage(L"安装信息有误：[" + installFolder + L"]不是Korvessa的安装目录，无法卸载。", 1);
+    if (!clientFolder) {
+        const std::wstring entryFolder = FolderOfPath(uninstallString);
+        const std::wstring& named = entryFolder.empty() ? uninstallString : entryFolder;
+        VLOG(L"安装信息指向的目录不是客户端的安装目录: %s", uninstallString.c_str());
+        (void)ShowUninstallerMessage(L"安装信息有误：[" + named + L"]不是Korvessa的安装目录，无法卸载。", 1);
         return 0;
     }
 
     wchar_t errorText[1024] = {};
-    if (!RelaunchFromTemp(errorText, 1023)) {
+    switch (RelaunchFromTemp(errorText, 1023)) {
+    case RelaunchOutcome::InTempFolder:
+        break;
+    case RelaunchOutcome::CopyRuns:
+        // The uninstaller started first is the one the user gets; it is left where the user put it.
+        VLOG(L"卸载程序已在临时目录中运行，本次启动不再打开窗口");
+        return 0;
+    case RelaunchOutcome::NoFileList:
+        VLOG(L"");
+        return 0;
+    case RelaunchOutcome::CopyInUse:
         VLOG(L"%s", errorText);
-        // A copy that runs already holds the file: the user gets that one. Otherwise the temporary folder is not
-        // usable (it may name a folder that does not exist), and the user is told, not left without any sign.
-        if (errorText[0] != L'\0' && !RaiseRunningUninstaller())
-            (void)ShowUninstallerMessage(L"临时目录[" + TempFolder() + L"]不可用，无法卸载。", 1);
+        (void)ShowUninstallerMessage(L"临时目录中的卸载程序[" + TempFolder() + L"\\" + kUninstallerExeName +
+                                         L"]正被其他程序使用，无法卸载。请关闭它后重试。",
+                                     1);
+        return 0;
+    case RelaunchOutcome::Failed:
+        // The temporary folder is not usable (it may name a folder that does not exist): the user is told, not left
+        // without any sign.
+        VLOG(L"%s", errorText);
+        (void)ShowUninstallerMessage(L"临时目录[" + TempFolder() + L"]不可用，无法卸载。", 1);
         return 0;
     }
 
-    SingleInstanceSemaphore semaphore;
-    semaphore.Create("Global\\_ONCE_RUN_Velkaro_uninstall_");
-    if (semaphore.AlreadyExists() && RaiseRunningUninstaller()) {
-        semaphore.Close();
+    if (MarkUninstallerRunning() && RaiseRunningUninstaller()) {
+        LeaveTempFolder();
         return 0;
     }
     RunWindow();
     ::CoUninitialize();
-    semaphore.Close();
-    RemoveTempCopies();
+    LeaveTempFolder();
     return 0;
 }

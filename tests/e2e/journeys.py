@@ -13,6 +13,7 @@ import contextlib
 import glob
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -585,10 +586,6 @@ class Journeys:
         assert windows[:3].upper() == "C:\\", f"{windows} is not on drive C"
         return os.path.join(os.environ["WINEPREFIX"], "drive_c", *windows[3:].split("\\"))
 
-    def temp_folder(self):
-        _, told = wine("cmd", "/c", "echo", "%TEMP%", check=True)
-        return self.unix_path(told.strip())
-
     def finish_page_told(self, logged_before):
         """The words of the finish page as the uninstaller logs them, once it has (only the log's newer lines)."""
         found = re.findall(r"完成页: (.*?)\r?$", self.uninstaller_log()[logged_before:], re.M)
@@ -629,7 +626,7 @@ class Journeys:
                 wine("reg", "add", SAVED_ACCOUNT_KEY, "/v", name, "/t", "REG_SZ", "/d", "e2e", "/f", check=True)
             updater = start_program(self.install, "update.exe", os.path.join(self.world, "update.out"), self.env)
             wait_for("the updater to run", lambda: world_processes("update.exe"))
-            temp = self.temp_folder()
+            _, temp = self.user_temp()
             log(f"    before: {self.installation_state(desktop, start_menu, temp)}")
         with self.step("held-file-uninstall"):
             logged_before = len(self.uninstaller_log())
@@ -671,6 +668,111 @@ class Journeys:
             log(f"    after: {state}")
             assert not state["desktop shortcut"] and state["start menu"] is None and not state["settings"], state
 
+    # ---- the uninstaller started twice, and entries that spell the temporary folder otherwise --------------------
+
+    def user_temp(self):
+        """The user's temporary folder, as the programs get it (TEMP) and as this side reaches it."""
+        _, output = wine("cmd", "/c", "echo", "%TEMP%", check=True)
+        folder = output.strip()
+        return folder, self.unix_path(folder)
+
+    def log_state(self, temp_here):
+        """Logs what a case left behind: the installation folder, the entry, the client's settings, the shortcuts and
+        the temporary folder."""
+        users = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users")
+        shortcuts = sorted(os.path.relpath(os.path.join(folder, name), users)
+                           for folder, folders, files in os.walk(users) for name in folders + files
+                           if "Korvessa" in name)
+        folder = sorted(os.listdir(self.install)) if os.path.exists(self.install) else "gone"
+        log(f"    left: folder {folder}; entry {reg_query(UNINSTALL_KEY, view32=True) is not None}; "
+            f"settings {reg_query(CLIENT_KEY) is not None}; shortcuts {shortcuts}; "
+            f"TEMP {sorted(os.listdir(temp_here))}")
+
+    def uninstall_started_twice(self):
+        """A double click on the uninstaller: two starts at once or shortly after each other give one wizard, no box,
+        and an uninstall that completes."""
+        _, temp_here = self.user_temp()
+        for gap in (0, 0.1, 0.3, 1):
+            with self.step(f"uninstall-started-twice-{gap}s"):
+                self.reinstall()
+                wine("reg", "add", CLIENT_KEY + r"\appinfo", "/v", "e2e", "/t", "REG_SZ", "/d", "saved", "/f",
+                     check=True)
+                output = os.path.join(self.world, "uninstaller.out")
+                first = start_program(self.install, "Tamsel.exe", output)
+                time.sleep(gap)
+                second = start_program(self.install, "Tamsel.exe", output)
+                wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
+                codes = (first.wait(timeout=60), second.wait(timeout=60))
+                assert codes == (0, 0), f"the two starts ended with {codes}"
+                # Both starts have ended: whatever either was going to show is up by now.
+                self.shots.take(f"uninstall-started-twice-{gap}s-wizard")
+                assert len(find_windows("^卸载向导$", UNINSTALLER.size)) == 1, "more than one wizard"
+                assert not find_windows("^卸载向导$", UNINSTALLER_BOX.size), "a box besides the wizard"
+                click_control(wizard, "unins_btn")
+                wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
+                wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
+                wait_for("the client's settings to go", lambda: reg_query(CLIENT_KEY) is None)
+                assert file_digest(self.outside_file) == self.outside_digest, "a file outside the folder changed"
+                time.sleep(1)  # the finish page is painted after the last deletion
+                self.shots.take(f"uninstall-started-twice-{gap}s-finished")
+                finish_uninstaller(first, wizard)
+                # The last uninstaller to end takes the list it copied into the temporary folder with it.
+                assert not os.path.exists(os.path.join(temp_here, "Tamsel.dat")), "the list stays in TEMP"
+                self.log_state(temp_here)
+        with self.step("uninstalled-copy-in-temp-started-again"):
+            # The copy left in the temporary folder, started by hand, finds nothing to uninstall and changes nothing.
+            before = sorted(os.listdir(temp_here))
+            program = start_program(temp_here, "Tamsel.exe", os.path.join(self.world, "uninstaller.out"))
+            box = self.uninstaller_box("the answer that nothing is installed")
+            self.shots.take("uninstalled-copy-in-temp-message")
+            assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
+            click_control(box, "ok_btn")
+            assert program.wait(timeout=30) == 0
+            wait_window_gone("the answer to close", box)
+            assert sorted(os.listdir(temp_here)) == before, "the temporary folder changed"
+            assert reg_query(UNINSTALL_KEY, view32=True) is None, "an uninstall entry was written"
+            assert folder_empty(self.install), "the installation folder changed"
+            self.log_state(temp_here)
+
+    def uninstall_entry_spelling_temp(self):
+        """An entry that names the temporary folder in another spelling, with a list left there: refused, and the
+        other programs' files in the temporary folder stay."""
+        temp, temp_here = self.user_temp()
+        planted = {"cache/page.bin": "cached page", "update/part.bin": "update part", "local.cfg": "[config]",
+                   "skin.txt": "another program's skin", "update.exe": "another program's updater"}
+        for name, value in (("dot-piece", temp + "\\.\\Tamsel.exe"), ("doubled-separator", temp + "\\\\Tamsel.exe")):
+            with self.step(f"uninstall-refused-{name}"):
+                self.reinstall()
+                # The list a cancelled uninstall used to leave in the temporary folder.
+                shutil.copy(os.path.join(self.install, "Tamsel.dat"), os.path.join(temp_here, "Tamsel.dat"))
+                for relative, text in planted.items():
+                    os.makedirs(os.path.dirname(os.path.join(temp_here, relative)), exist_ok=True)
+                    with open(os.path.join(temp_here, relative), "w") as f:
+                        f.write(text + "\n")
+                digests = {relative: file_digest(os.path.join(temp_here, relative))
+                           for relative in [*planted, "Tamsel.dat"]}
+                wine("reg", "add", UNINSTALL_KEY, "/v", "UninstallString", "/t", "REG_SZ", "/d", value, "/f",
+                     "/reg:32", check=True)
+                program = self.start_uninstaller_only()
+                box = self.uninstaller_box("the refusal of the entry")
+                self.shots.take(f"uninstall-refused-{name}-message")
+                assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
+                click_control(box, "ok_btn")
+                assert program.wait(timeout=30) == 0
+                wait_window_gone("the refusal to close", box)
+                self.assert_log("安装信息指向的目录不是客户端的安装目录")
+                changed = [relative for relative, digest in digests.items()
+                           if not os.path.exists(os.path.join(temp_here, relative)) or
+                           file_digest(os.path.join(temp_here, relative)) != digest]
+                assert not changed, f"the uninstaller changed files in the temporary folder: {changed}"
+                assert os.path.exists(os.path.join(self.install, "Velkaro.exe")), "the installation was touched"
+                assert reg_query(UNINSTALL_KEY, view32=True) is not None, "the uninstall entry went"
+                self.log_state(temp_here)
+                for relative in [*planted, "Tamsel.dat"]:
+                    os.remove(os.path.join(temp_here, relative))
+                for folder in ("cache", "update"):
+                    os.rmdir(os.path.join(temp_here, folder))
+
 
 def main():
     build, world, shots = sys.argv[1:4]
@@ -698,6 +800,8 @@ def main():
         journeys.uninstall_incomplete()
         journeys.uninstall_while_accelerating()
         journeys.uninstall_held_file()
+        journeys.uninstall_started_twice()
+        journeys.uninstall_entry_spelling_temp()
     except Exception as failure:  # every failure ends the run with what the programs left behind
         log(f"e2e: FAILED: {failure!r}\n" + traceback.format_exc())
         log("e2e: the client's log:\n" + client_log(journeys.install)[-3000:])

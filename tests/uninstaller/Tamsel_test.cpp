@@ -1,5 +1,7 @@
 // Tamsel.exe started as a user starts it, from an installation folder named by the uninstall entry: the move into
 // the temporary folder, the refused second instance, the missing file list and the failed copy.
+#include "foundation/RegistryUtil.h"
+#include "tests/uninstaller/Sleepers.h"
 #include "tests/uninstaller/UninstallerFixture.h"
 #include "uninstaller/Relaunch.h"
 #include "uninstaller/UninstallerUtil.h"
@@ -61,6 +63,20 @@ std::wstring ImageOf(HWND window) {
     if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &size))
         return std::wstring();
     return path;
+}
+
+// The process that owns window, to wait for.
+UniqueKernelHandle ProcessOf(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    return UniqueKernelHandle(OpenProcess(SYNCHRONIZE, FALSE, id));
+}
+
+// The 8.3 form of an existing path, as Windows gives it.
+std::wstring ShortPath(const std::wstring& path) {
+    wchar_t shorter[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(path.c_str(), shorter, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(shorter, length);
 }
 
 // Ends the uninstaller that owns window, by closing it (and by force when that does not do).
@@ -157,18 +173,25 @@ TEST_F(TamselTest, started_in_the_installation_folder_it_runs_again_from_temp_an
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(temp + L"\\Tamsel.exe", ImageOf(window));
 
-    // The copy started again finds the running window and ends.
+    // The copy started again finds the running window, brings it back and ends.
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
     UniqueKernelHandle second = Start(temp + L"\\Tamsel.exe");
     EXPECT_TRUE(Ended(second));
     EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
+    EXPECT_FALSE(IsIconic(window)) << "the running copy was not brought back";
 
-    // Started from the installation folder again, it cannot copy over the running copy: one log line, no window.
+    // Started from the installation folder again, it finds the running copy: one log line, no window, no box, and
+    // the running copy stays where the user put it.
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
     UniqueKernelHandle third = Start(install + L"Tamsel.exe");
     EXPECT_TRUE(Ended(third));
     EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
     const std::wstring log = LogText(install + L"log2.log");
-    EXPECT_NE(std::wstring::npos, log.find(L"]复制到缓存目录失败,err=")) << "the line names no source file";
+    EXPECT_NE(std::wstring::npos, log.find(L"]卸载程序已在临时目录中运行")) << "the line names no source file";
     EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty()) << "the running copy is the answer, no box";
+    EXPECT_TRUE(IsIconic(window)) << "the running copy was brought to the front";
 
     // Closed, the copy leaves nothing in the temporary folder: the list goes, the program at the next restart.
     CloseUninstaller(window);
@@ -212,7 +235,9 @@ TEST_F(TamselTest, a_copy_in_temp_that_does_not_start_is_reported_not_taken_for_
     // The copy was made a moment before; if it still does not start, the program must not end as if it had.
     const std::wstring gone = scratch.File(L"gone\\Tamsel.exe");
     wchar_t errorText[1024] = {};
-    EXPECT_FALSE(StartTempCopy(gone, errorText, 1023));
+    UniqueKernelHandle process;
+    EXPECT_FALSE(StartTempCopy(gone, &process, errorText, 1023));
+    EXPECT_FALSE(process);
     EXPECT_NE(std::wstring::npos, std::wstring(errorText).find(gone)) << errorText;
 }
 
@@ -247,4 +272,201 @@ TEST_F(TamselTest, a_missing_file_list_is_reported_and_nothing_is_deleted) {
     // One empty line: the time stamp alone.
     const std::wstring log = LogText(install + L"log2.log");
     EXPECT_EQ(23u, log.size()) << testing::PrintToString(log);
+}
+
+TEST_F(TamselTest, started_twice_it_opens_one_window_and_no_box_whatever_the_gap) {
+    WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    for (const DWORD gapMs : {0, 100, 300, 1000}) {
+        SCOPED_TRACE(gapMs);
+        UniqueKernelHandle first = Start(install + L"Tamsel.exe");
+        Sleep(gapMs);
+        UniqueKernelHandle second = Start(install + L"Tamsel.exe");
+        // Both starts end: neither keeps the installation folder's program in use behind a box.
+        EXPECT_TRUE(Ended(first));
+        EXPECT_TRUE(Ended(second));
+        const HWND window = WaitForWindow(L"CMainWnd", L"卸载向导");
+        ASSERT_NE(nullptr, window);
+        EXPECT_EQ(temp + L"\\Tamsel.exe", ImageOf(window));
+        EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty()) << "a box besides the wizard";
+        CloseUninstaller(window);
+    }
+    const std::wstring log = LogText(install + L"log2.log");
+    EXPECT_EQ(std::wstring::npos, log.find(L"失败")) << testing::PrintToString(log);
+}
+
+TEST_F(TamselTest, it_counts_as_running_from_temp_by_folder_not_by_text) {
+    WriteFileBytes(install + L"Tamsel.dat", "[]");
+    // A folder whose path begins with TEMP's text, beside TEMP rather than inside it.
+    const std::wstring beside = temp + L"-Velkaro\\";
+    ASSERT_TRUE(CreateDirectoryTree(beside));
+    ASSERT_TRUE(CopyFileW(BuiltProgram().c_str(), (beside + L"Tamsel.exe").c_str(), FALSE));
+    WriteFileBytes(beside + L"Tamsel.dat", "[]");
+    const std::wstring shortTemp = ShortPath(temp);
+    ASSERT_NE(temp, shortTemp) << "no short form to try";
+    struct Row {
+        const char* what;
+        std::wstring folder;
+        std::wstring tempVariable;
+    };
+    const Row rows[] = {
+        {"TEMP in its short form", install, shortTemp},
+        {"TEMP with a trailing separator", install, temp + L"\\"},
+        {"a folder whose path begins like TEMP's", beside, temp},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DeleteFileW((temp + L"\\Tamsel.exe").c_str());
+        WriteEntry(row.folder + L"Tamsel.exe", L"");
+        SetEnvironmentVariableW(L"TEMP", row.tempVariable.c_str());
+        UniqueKernelHandle process = Start(row.folder + L"Tamsel.exe");
+        SetEnvironmentVariableW(L"TEMP", temp.c_str());
+        EXPECT_TRUE(Ended(process));
+        const HWND window = WaitForWindow(L"CMainWnd", L"卸载向导");
+        ASSERT_NE(nullptr, window);
+        EXPECT_TRUE(IsSameFolder(FolderOfPath(ImageOf(window)), temp)) << testing::PrintToString(ImageOf(window));
+        EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty());
+        CloseUninstaller(window);
+    }
+}
+
+TEST_F(TamselTest, entries_that_spell_temp_or_a_root_otherwise_are_refused_and_delete_nothing) {
+    // Other programs' files in the temporary folder and at the drive's root, named by a list left in TEMP (as one
+    // "取消" used to leave it) and by one at the root.
+    const std::string list = R"([{"name":"cache"},{"name":"update"},{"name":"local.cfg"},{"name":"skin.txt"},)"
+                             R"({"name":"update.exe"},{"name":"Velkaro.exe"},{"name":"velkaro-tamsel-canary.txt"}])";
+    WriteFileBytes(install + L"Tamsel.dat", list);
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    const std::wstring rootList = L"C:\\Tamsel.dat";
+    const std::wstring rootCanary = L"C:\\velkaro-tamsel-canary.txt";
+    const std::wstring rootLog = L"C:\\log2.log";
+    ASSERT_FALSE(FileExists(rootList)) << "the drive's root has a list of its own";
+    ASSERT_FALSE(FileExists(rootLog)) << "the drive's root has a log already";
+    // What this test puts at the drive's root, and what a wrongly accepted entry would write there, goes with it.
+    struct RootFiles {
+        std::vector<std::wstring> paths;
+        ~RootFiles() {
+            for (const std::wstring& path : paths)
+                DeleteFileW(path.c_str());
+        }
+    } rootFiles{{rootList, rootCanary, rootLog}};
+    WriteFileBytes(rootList, list);
+    WriteFileBytes(rootCanary, "x");
+    const std::wstring planted[] = {temp + L"\\Tamsel.dat",
+                                    temp + L"\\cache\\page.bin",
+                                    temp + L"\\update\\part.bin",
+                                    temp + L"\\local.cfg",
+                                    temp + L"\\skin.txt",
+                                    temp + L"\\update.exe",
+                                    temp + L"\\Velkaro.exe",
+                                    rootList,
+                                    rootCanary};
+    for (const std::wstring& file : planted) {
+        ASSERT_TRUE(CreateDirectoryTree(FolderOfPath(file)));
+        if (!FileExists(file))
+            WriteFileBytes(file, file == temp + L"\\Tamsel.dat" ? list : "x");
+    }
+    const std::wstring shortTemp = ShortPath(temp);
+    ASSERT_NE(temp, shortTemp) << "no short form to try";
+    struct Row {
+        std::wstring uninstallString;
+        std::wstring tempVariable;
+    };
+    const Row rows[] = {
+        {temp + L"\\.\\Tamsel.exe", temp},
+        {temp + L"\\\\Tamsel.exe", temp},
+        {temp + L"\\cache\\..\\Tamsel.exe", temp},
+        {temp + L".\\Tamsel.exe", temp},
+        {temp + L"\\Tamsel.exe", temp + L"\\"},
+        {temp + L"\\Tamsel.exe", shortTemp},
+        {shortTemp + L"\\Tamsel.exe", temp},
+        {L"C:\\.\\Tamsel.exe", temp},
+        {L"C:\\Tamsel.exe", temp},
+        {L"\\\\.\\C:\\.\\Tamsel.exe", temp},
+        {L"\\\\?\\C:\\Tamsel.exe", temp},
+        {L"\\\\?\\" + temp + L"\\Tamsel.exe", temp},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.uninstallString) + " TEMP=" + testing::PrintToString(row.tempVariable));
+        WriteEntry(row.uninstallString, L"");
+        SetEnvironmentVariableW(L"TEMP", row.tempVariable.c_str());
+        UniqueKernelHandle process = Start(install + L"Tamsel.exe");
+        SetEnvironmentVariableW(L"TEMP", temp.c_str());
+        const HWND box = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导");
+        EXPECT_NE(nullptr, box);
+        EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty()) << "the uninstaller offered to uninstall";
+        for (HWND window : WindowsOf(L"CMainWnd", L"卸载向导"))
+            CloseUninstaller(window);
+        PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_TRUE(Ended(process));
+        EXPECT_TRUE(EntryExists());
+        for (const std::wstring& file : planted)
+            EXPECT_TRUE(FileExists(file)) << testing::PrintToString(file);
+        EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
+        EXPECT_FALSE(FileExists(rootLog)) << "a log was written at the drive's root";
+    }
+}
+
+TEST_F(TamselTest, the_copy_in_temp_started_after_a_complete_uninstall_changes_nothing) {
+    const wchar_t emulationKey[] = L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\"
+                                   L"FEATURE_BROWSER_EMULATION";
+    ASSERT_TRUE(CopyFileW(BuiltProgram().c_str(), (temp + L"\\Tamsel.exe").c_str(), FALSE));
+    WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    WriteFileBytes(temp + L"\\Velkaro.exe", "x");
+    (void)DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, emulationKey, L"Tamsel.exe");
+
+    UniqueKernelHandle process = Start(temp + L"\\Tamsel.exe");
+    const HWND box = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导");
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty()) << "the uninstaller offered to uninstall";
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(Ended(process));
+    EXPECT_FALSE(EntryExists());
+    EXPECT_TRUE(FileExists(temp + L"\\Tamsel.dat"));
+    EXPECT_TRUE(FileExists(temp + L"\\Velkaro.exe"));
+    EXPECT_FALSE(FileExists(temp + L"\\log2.log"));
+    EXPECT_NE(ERROR_SUCCESS,
+              RegGetValueW(HKEY_CURRENT_USER, emulationKey, L"Tamsel.exe", RRF_RT_DWORD, nullptr, nullptr, nullptr))
+        << "a value was written";
+}
+
+TEST_F(TamselTest, answered_cancel_the_copy_leaves_nothing_in_temp_and_the_client_running) {
+    WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    Sleepers clients(scratch.File(L"procs"));
+    const size_t client = clients.Start(L"Velkaro.exe");
+    UniqueKernelHandle starter = Start(install + L"Tamsel.exe");
+    const HWND question = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导");
+    ASSERT_NE(nullptr, question);
+    UniqueKernelHandle copy = ProcessOf(question);
+    EXPECT_TRUE(Ended(starter));
+    PostMessageW(question, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(Ended(copy));
+    EXPECT_FALSE(FileExists(temp + L"\\Tamsel.dat"));
+    EXPECT_TRUE(!FileExists(temp + L"\\Tamsel.exe") ||
+                PendingDeletions().find(temp + L"\\Tamsel.exe") != std::wstring::npos)
+        << "the copy of the program stays for good";
+    EXPECT_TRUE(clients.Running(client));
+    EXPECT_TRUE(FileExists(install + L"Velkaro.exe"));
+    EXPECT_TRUE(EntryExists());
+}
+
+TEST_F(TamselTest, a_second_copy_in_temp_keeps_the_list_until_the_last_copy_ends) {
+    const std::string list = R"([{"name":"Velkaro.exe"}])";
+    WriteFileBytes(install + L"Tamsel.dat", list);
+    UniqueKernelHandle starter = Start(install + L"Tamsel.exe");
+    EXPECT_TRUE(Ended(starter));
+    const HWND first = WaitForWindow(L"CMainWnd", L"卸载向导");
+    ASSERT_NE(nullptr, first);
+    // A window the second copy does not find: it opens a window of its own.
+    SetWindowTextW(first, L"卸载向导 1");
+    UniqueKernelHandle second = Start(temp + L"\\Tamsel.exe");
+    const HWND other = WaitForWindow(L"CMainWnd", L"卸载向导");
+    EXPECT_NE(nullptr, other);
+    CloseUninstaller(first);
+    EXPECT_EQ(list, ReadFileBytes(temp + L"\\Tamsel.dat")) << "the second copy's list went with the first";
+    if (other != nullptr)
+        CloseUninstaller(other);
+    EXPECT_TRUE(Ended(second));
+    EXPECT_FALSE(FileExists(temp + L"\\Tamsel.dat"));
 }

@@ -1,0 +1,91 @@
+// The installation-folder guard compares folders, not their spelling: TEMP and a drive's root are refused however
+// they are written, and the client's folder is accepted however it is written plainly.
+#include "tests/uninstaller/UninstallerFixture.h"
+#include "uninstaller/UninstallerUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::wstring ShortForm(const std::wstring& path) {
+    wchar_t shorter[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(path.c_str(), shorter, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(shorter, length);
+}
+
+} // namespace
+
+TEST_F(UninstallEntryTest, the_guard_refuses_temp_and_roots_however_spelt_and_accepts_the_clients_folder) {
+    const std::wstring install = scratch.File(L"Velkaro Client") + L"\\";
+    const std::wstring leftOver = scratch.File(L"left over") + L"\\";
+    for (const std::wstring& folder : {install, leftOver, temp + L"\\cache\\"})
+        ASSERT_TRUE(CreateDirectoryTree(folder));
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    // An uninstall that could not finish leaves the uninstaller's own files to run again.
+    WriteFileBytes(leftOver + L"Tamsel.exe", "x");
+    for (const wchar_t* name : {L"Tamsel.dat", L"Tamsel.exe", L"Velkaro.exe"})
+        WriteFileBytes(temp + L"\\" + name, "x");
+    const std::wstring shortTemp = ShortForm(temp);
+    const std::wstring shortInstall = ShortForm(install);
+    ASSERT_NE(temp, shortTemp);
+    ASSERT_NE(install, shortInstall);
+
+    struct Row {
+        std::wstring folder;
+        std::wstring tempVariable;
+        bool client;
+    };
+    const Row rows[] = {
+        {install, temp, true},
+        {shortInstall, temp, true},
+        {leftOver, temp, true},
+        {temp + L"\\", temp, false},
+        {temp + L"\\", temp + L"\\", false},
+        {temp + L"\\", shortTemp, false},
+        {shortTemp + L"\\", temp, false},
+        {temp + L"\\.\\", temp, false},
+        {temp + L"\\\\", temp, false},
+        {temp + L"\\cache\\..\\", temp, false},
+        {temp + L".\\", temp, false},
+        {temp + L" \\", temp, false},
+        {L"C:\\", temp, false},
+        {L"C:\\.\\", temp, false},
+        {L"\\\\.\\C:\\", temp, false},
+        {L"\\\\.\\C:\\.\\", temp, false},
+        {L"\\\\?\\C:\\", temp, false},
+        {L"\\\\?\\" + install, temp, false},
+        {L"\\\\?\\" + temp + L"\\", temp, false},
+        {L"\\\\server\\share\\", temp, false},
+        {scratch.path() + L"/Velkaro Client\\", temp, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.folder) + " TEMP=" + testing::PrintToString(row.tempVariable));
+        SetEnvironmentVariableW(L"TEMP", row.tempVariable.c_str());
+        EXPECT_EQ(row.client, IsClientInstallFolder(row.folder));
+        // The uninstall entry leads to the same answer.
+        WriteEntry(row.folder + L"Tamsel.exe", L"");
+        EXPECT_EQ(row.client, IsClientInstallFolder(ReadInstallFolder()));
+    }
+    SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    // A folder has one spelling: its full long path.
+    WriteEntry(shortInstall + L"Tamsel.exe", L"");
+    EXPECT_EQ(install, ReadInstallFolder());
+}
+
+TEST(UninstallerFolders, a_folder_is_inside_another_by_identity_not_by_text) {
+    ScratchTree scratch;
+    const std::wstring temp = scratch.File(L"Temporary Files");
+    const std::wstring beside = scratch.File(L"Temporary Files 2");
+    for (const std::wstring& folder : {temp + L"\\below", beside})
+        ASSERT_TRUE(CreateDirectoryTree(folder));
+    const std::wstring shortTemp = ShortForm(temp);
+    ASSERT_NE(temp, shortTemp);
+    EXPECT_TRUE(IsInsideFolder(temp + L"\\Tamsel.exe", temp));
+    EXPECT_TRUE(IsInsideFolder(temp + L"\\Tamsel.exe", temp + L"\\"));
+    EXPECT_TRUE(IsInsideFolder(temp + L"\\below\\Tamsel.exe", shortTemp));
+    EXPECT_TRUE(IsInsideFolder(shortTemp + L"\\Tamsel.exe", temp));
+    EXPECT_FALSE(IsInsideFolder(beside + L"\\Tamsel.exe", temp));
+    EXPECT_FALSE(IsInsideFolder(scratch.File(L"Tamsel.exe"), temp));
+    EXPECT_TRUE(IsSameFolder(temp, shortTemp + L"\\"));
+    EXPECT_FALSE(IsSameFolder(temp, beside));
+}
