@@ -32,19 +32,13 @@ HeartbeatRuns::Opening HeartbeatRuns::OpenLocked(HANDLE cancel) noexcept {
     if (++run_ == 0)
         ++run_;
     open_ = true;
-    sent_ = false;
     return Opening::Opened;
 }
 
 unsigned HeartbeatRuns::EnterLocked() noexcept {
-    sent_ = true;
     if (inFlight_++ == 0)
         ::ResetEvent(idle_.get());
     return run_;
-}
-
-unsigned HeartbeatRuns::Begin(DWORD idleWaitMs, HANDLE cancel) noexcept {
-    return Open(idleWaitMs, cancel, [this] { return run_; });
 }
 
 unsigned HeartbeatRuns::End() noexcept {
@@ -52,8 +46,6 @@ unsigned HeartbeatRuns::End() noexcept {
     if (!open_)
         return 0;
     open_ = false;
-    if (!sent_)
-        return 0;
     endPending_ = run_;
     ::ResetEvent(reported_.get());
     return run_;

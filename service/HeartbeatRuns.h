@@ -3,9 +3,9 @@
 // its end is reported. A heartbeat is sent only while a run is open, its reply counts only while that run is still
 // the open one, and whoever reports an end or opens the next run first waits for the heartbeats still on the way:
 // so no heartbeat of a run reaches the service after the run's end report, and none is counted in a later run.
-// Only a run that sent something has an end to report, and the next run opens once that end report has its answer
-// or was given up, so the service sees the runs one after the other; a stop during that wait ends the opening, so
-// nothing of a stopped run goes out.
+// Every run opens with its start report going out, so every run closed has an end to report, and the next run opens
+// once that end report has its answer or was given up, so the service sees the runs one after the other; a stop
+// during that wait ends the opening, so nothing of a stopped run goes out.
 
 #include "foundation/MutexLock.h"
 #include "foundation/UniqueHandle.h"
@@ -24,16 +24,23 @@ public:
     // that report has its answer or was given up. 0, with no run opened and build not run, once cancel (a
     // manual-reset event; null: none) is set.
     template <typename Build> unsigned Begin(DWORD idleWaitMs, HANDLE cancel, Build build) {
-        return Open(idleWaitMs, cancel, [&] {
-            build();
-            return EnterLocked();
-        });
+        for (;;) {
+            WaitForLastRun(idleWaitMs, cancel);
+            CMutexLockGuard guard(&lock_);
+            switch (OpenLocked(cancel)) {
+            case Opening::Cancelled:
+                return 0;
+            case Opening::EndPending:
+                continue;
+            case Opening::Opened:
+                build();
+                return EnterLocked();
+            }
+        }
     }
-    // The same without a report: the run opens with nothing on the way.
-    unsigned Begin(DWORD idleWaitMs, HANDLE cancel) noexcept;
     // Closes the open run: none of its reports is sent from now on, and the replies on the way do not count.
-    // Returns the run when something of it went out: its end is then to be reported (EndReported). 0 when no run
-    // was open or nothing of it went out, so there is no end to report.
+    // Returns the run, whose end is then to be reported (EndReported); 0 when no run was open, so there is no end
+    // to report.
     [[nodiscard]] unsigned End() noexcept;
     // The end report of run (a value End returned) has its answer or was given up; any other value changes nothing.
     void EndReported(unsigned run) noexcept;
@@ -66,22 +73,6 @@ public:
 private:
     enum class Opening { Opened, Cancelled, EndPending };
 
-    // Begin's waiting and opening; opened runs under the lock once the run is open and returns the run.
-    template <typename Opened> unsigned Open(DWORD idleWaitMs, HANDLE cancel, Opened opened) {
-        for (;;) {
-            WaitForLastRun(idleWaitMs, cancel);
-            CMutexLockGuard guard(&lock_);
-            switch (OpenLocked(cancel)) {
-            case Opening::Cancelled:
-                return 0;
-            case Opening::EndPending:
-                continue;
-            case Opening::Opened:
-                return opened();
-            }
-        }
-    }
-
     // Waits at most idleWaitMs for no heartbeat on the way, then for no end report expected, each until cancel.
     void WaitForLastRun(DWORD idleWaitMs, HANDLE cancel) noexcept;
     // Under the lock: opens a new run unless cancel is set or an end report is still expected.
@@ -92,7 +83,6 @@ private:
     CMutexLock lock_;
     unsigned run_ = 0;
     bool open_ = false;
-    bool sent_ = false; // something of the open run went out
     int inFlight_ = 0;
     UniqueKernelHandle idle_; // manual-reset event, set while no report of a run is on the way
     // The closed run whose end report is expected, 0 for none. A run opens only while none is, so there is at most

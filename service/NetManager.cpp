@@ -459,13 +459,6 @@ DWORD NetManager::LongestExchangeMs() const {
     return 2 * static_cast<DWORD>(transferTimeoutSeconds_) * 1000 + kResendDelayMs + 1000;
 }
 
-bool NetManager::BeginHeartbeats(HANDLE stop) {
-    if (heartbeatRuns_.Begin(LongestExchangeMs(), stop) == 0)
-        return false;
-    pingFailures_ = 0; // failures of an earlier run say nothing about this one
-    return true;
-}
-
 unsigned NetManager::EndHeartbeats() {
     return heartbeatRuns_.End();
 }

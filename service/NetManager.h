@@ -82,10 +82,8 @@ public:
     bool EndUp(const int& lineId, const int& reason, const int& speedTimes, const int& netflow, unsigned run = 0);
     // The end report of run will not be sent (it could not be started): the next run need not wait for it.
     void AbandonEndUp(unsigned run);
-    // The run of the heartbeats (see HeartbeatRuns): Begin opens a new one with nothing sent yet (false when stop
-    // was set first); End closes the open one and returns it when something of it went out (its start report):
-    // its end is then to be reported with EndUp. 0: no end to report.
-    bool BeginHeartbeats(HANDLE stop = nullptr);
+    // Closes the run of the heartbeats that SuccessUp opened (see HeartbeatRuns) and returns it: its end is then to
+    // be reported with EndUp. 0: no run was open (none began, or its start was stopped), so no end to report.
     [[nodiscard]] unsigned EndHeartbeats();
     bool SignMd5Log(const std::string& processList, int* code, std::wstring* error);
     // The heartbeat of the open run. Up to kToleratedPingFailures failed exchanges in a row report success with

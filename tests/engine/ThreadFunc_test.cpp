@@ -214,10 +214,11 @@ TEST(ThreadFunc, main_and_line_window_workers_queue_their_outcome) {
         std::vector<std::string> lineCalls;
     };
     const auto none = [](WorkerBed&) {};
-    // A heartbeat belongs to a running acceleration: its line and mode are in the state object.
+    // A heartbeat belongs to a running acceleration: its line and mode are in the state object, and its run opens
+    // with the start report.
     const auto accelerating = [](WorkerBed& bed) {
         bed.data->SetAccelState(2, true, 103);
-        bed.net.BeginHeartbeats();
+        ASSERT_TRUE(bed.net.SuccessUp(103));
     };
     const Case cases[] = {
         {"remaining time", none, &GetServerTimeThread, {"OnRemainingTimeLoaded(0,0)"}, {}},

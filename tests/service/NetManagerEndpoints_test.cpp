@@ -40,11 +40,12 @@ protected:
         LineInfo line;
         ASSERT_TRUE(client.net.GetLineInfo(&code, &error, 101, 1, &line)) << WideToUtf8(error);
     }
-    // Signed in and accelerating on line 101 in mode 1, with a run of heartbeats open.
+    // Signed in and accelerating on line 101 in mode 1, with a run of heartbeats opened by the start report (which
+    // sends the run's first heartbeat).
     static void AccelerateOnLine101(ServiceClient& client) {
         SignInOnLine101(client);
         client.data->SetAccelState(1, true, 101);
-        client.net.BeginHeartbeats();
+        ASSERT_TRUE(client.net.SuccessUp(101));
     }
 };
 
@@ -157,6 +158,7 @@ TEST_F(NetManagerEndpoints, every_endpoint_reports_a_refusal_with_the_service_co
         Call call;
         bool reportsText;           // false: the operation only says whether it worked
         bool messageAsSent = false; // the text is only logged: an empty message stays empty
+        unsigned requests = 1;      // requests to path the call makes; the refusal answers each
     } cases[] = {
         {"/Speed/User/register",
          [](NetManager& net) {
@@ -200,12 +202,13 @@ TEST_F(NetManagerEndpoints, every_endpoint_reports_a_refusal_with_the_service_co
          true},
         {"/Speed/Server/pingLink",
          [](NetManager& net) {
-             net.BeginHeartbeats(); // a heartbeat goes out only within a run
+             // A heartbeat goes out only within a run; the start report that opens it sends one of its own.
+             (void)net.SuccessUp(101);
              Outcome out{false, -1, L""};
              out.ok = net.PingLink(&out.code, &out.error);
              return out;
          },
-         true},
+         true, false, 2},
         {"/Speed/Server/signMd5Log",
          [](NetManager& net) {
              Outcome out{false, -1, L""};
@@ -250,7 +253,8 @@ TEST_F(NetManagerEndpoints, every_endpoint_reports_a_refusal_with_the_service_co
                     {R"({"code": 10011, "message": ""})", L"接口访问失败"}};
     for (const auto& refusal : refusals)
         for (const auto& c : cases) {
-            Script(c.path, Reply(refusal.reply));
+            for (unsigned request = 0; request < c.requests; ++request)
+                Script(c.path, Reply(refusal.reply));
             ServiceClient client;
             client.data->SetToken("tok");
             client.data->SetRemainingTime(77);
@@ -533,16 +537,19 @@ TEST_F(NetManagerEndpoints, heartbeat_hides_nine_failures_then_reports_the_conne
     EXPECT_EQ(code, NetManager::kHeartbeatOutsideRun);
     EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 0u);
 
-    // Before any acceleration the elapsed time is 0.
-    client.net.BeginHeartbeats();
+    // Before any acceleration the elapsed time is 0 (the start report sends the run's first heartbeat).
+    ASSERT_TRUE(client.net.SuccessUp(101));
     EXPECT_FALSE(client.net.PingLink(&code, &error)); // line 0 is no open line
-    EXPECT_EQ(FormValue(Log("/Speed/Server/pingLink")[0], "speed_times"), "0");
+    const Json::Value early = Log("/Speed/Server/pingLink");
+    ASSERT_EQ(early.size(), 2u);
+    for (const Json::Value& ping : early)
+        EXPECT_EQ(FormValue(ping, "speed_times"), "0");
 
     client.data->SetAccelState(1, true, 101);
     ASSERT_TRUE(client.net.PingLink(&code, &error)) << WideToUtf8(error);
     EXPECT_EQ(code, 10001);
     EXPECT_EQ(client.net.GetLastResponseTick(), static_cast<DWORD>(client.clock.now));
-    const Json::Value ping = Log("/Speed/Server/pingLink")[1];
+    const Json::Value ping = Log("/Speed/Server/pingLink")[2];
     EXPECT_EQ(FormNames(ping), "account,dedicated_id,entrance_id,export_id,line_id,line_port,mode,netflow,speed_"
                                "times,token,ts,sign");
     EXPECT_EQ(FormValue(ping, "account"), "vpn101");
@@ -631,9 +638,10 @@ TEST_F(NetManagerEndpoints, heartbeats_of_an_ended_run_are_neither_sent_nor_coun
         (void)client.net.PingLink(&lateCode, &lateError);
         lateDone = true;
     });
-    (void)LoggedAtLeast("/Speed/Server/pingLink", 2);
+    // The start report's heartbeat, the one above and the late one.
+    (void)LoggedAtLeast("/Speed/Server/pingLink", 3);
     const unsigned run = client.net.EndHeartbeats();
-    EXPECT_NE(run, 0u) << "a run whose heartbeats went out has an end to report";
+    EXPECT_NE(run, 0u) << "a run whose reports went out has an end to report";
     EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20, run));
     EXPECT_TRUE(lateDone.load()) << "the end report went out before the heartbeat on the way had ended";
     late.join();
@@ -643,10 +651,10 @@ TEST_F(NetManagerEndpoints, heartbeats_of_an_ended_run_are_neither_sent_nor_coun
     // Once the run has ended no heartbeat goes out, until the next run.
     EXPECT_FALSE(client.net.PingLink(&code, &error));
     EXPECT_EQ(code, NetManager::kHeartbeatOutsideRun);
-    EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 2u);
-    client.net.BeginHeartbeats();
-    EXPECT_TRUE(client.net.PingLink(&code, &error)) << WideToUtf8(error);
     EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 3u);
+    ASSERT_TRUE(client.net.SuccessUp(101)); // with the run's first heartbeat
+    EXPECT_TRUE(client.net.PingLink(&code, &error)) << WideToUtf8(error);
+    EXPECT_EQ(Log("/Speed/Server/pingLink").size(), 5u);
 }
 
 // Runs follow one another: the next one opens once the end report of the last has its answer, and the failed
@@ -655,7 +663,7 @@ TEST_F(NetManagerEndpoints, a_new_run_waits_for_the_last_end_report_and_counts_i
     ServiceClient client;
     SignInOnLine101(client);
     client.data->SetAccelState(1, true, 101);
-    client.net.BeginHeartbeats();
+    ASSERT_TRUE(client.net.SuccessUp(101));
     int code = 0;
     std::wstring error;
     const Json::Value twoCloses = Reply(R"({"close": true, "count": 2})"); // the attempt and its resend
@@ -669,13 +677,15 @@ TEST_F(NetManagerEndpoints, a_new_run_waits_for_the_last_end_report_and_counts_i
     Script("/Speed/Server/endUp", Reply(R"({"delay_ms": 1500})"));
     std::thread ending([&] { EXPECT_TRUE(client.net.EndUp(101, 200, 10, 20, run)); });
     (void)LoggedAtLeast("/Speed/Server/endUp", 1);
-    client.net.BeginHeartbeats();
+    // The first heartbeat of the new run, the one its start report sends, fails too.
+    Script("/Speed/Server/pingLink", twoCloses);
+    ASSERT_TRUE(client.net.SuccessUp(101));
     const Json::Value ended = Log("/Speed/Server/endUp");
     ending.join();
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_FALSE(ended[0]["reply"].isNull()) << "the next run began while the last one's end report was unanswered";
 
-    // The new run's first failure is its first: hidden like the others.
+    // The new run's second failure is its second: hidden like the others.
     Script("/Speed/Server/pingLink", twoCloses);
     code = -1;
     EXPECT_TRUE(client.net.PingLink(&code, &error));

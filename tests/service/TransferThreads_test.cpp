@@ -213,7 +213,8 @@ TEST(TransferThreads, a_worker_killed_inside_a_transfer_leaves_later_requests_an
                 !client.net.GetLineInfo(&heartbeatCode, &error, 101, 1, &line))
                 return;
             client.data->SetAccelState(1, true, 101);
-            client.net.BeginHeartbeats();
+            if (!client.net.SuccessUp(101))
+                return;
             heartbeat = client.net.PingLink(&heartbeatCode, &error);
         });
         ASSERT_TRUE(RunAllWithin(later, 60000)) << "later requests wait for the killed worker's lock";
