@@ -9,9 +9,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR COMMAND [ARGS...]" >&2; exit 2; }
 [ "$(id -u)" = 0 ] || { echo "harness: must run as root (namespaces)" >&2; exit 2; }
 
+# WINE: Debian's Wine has no preloader to reserve the fixed addresses a Windows process needs, so with the kernel's
+# address randomisation about one Wine start in a thousand dies before the program runs ("failed to map the shared
+# user data: c0000018", exit code 1, nothing on stdout; seen in the journeys' reg.exe calls and in a hunt of 4 x 1,000
+# reg.exe starts). Every process of the world runs with a fixed layout instead (setarch -R, inherited by children).
 if [ -z "${VELKARO_IN_NAMESPACE:-}" ]; then
     export VELKARO_IN_NAMESPACE=1
-    exec unshare --net --mount --fork -- "$0" "$@"
+    exec unshare --net --mount --fork -- setarch "$(uname -m)" -R "$0" "$@"
 fi
 
 build=$(cd "$1" && pwd -P)
