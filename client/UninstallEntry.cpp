@@ -25,12 +25,19 @@ bool IsShortcutFile(const std::wstring& path) {
     return path.size() > extension && ::_wcsicmp(path.c_str() + path.size() - extension, kLinkExtension) == 0;
 }
 
-std::wstring StartMenuSubfolder(ShortcutShell& shell) {
-    const std::wstring startMenu = shell.StartMenuFolder();
+} // namespace
+
+std::wstring ClientMenuFolderIn(const std::wstring& startMenu) {
     return startMenu.empty() ? std::wstring() : startMenu + L"\\" + kClientDisplayName;
 }
 
-} // namespace
+std::wstring ClientMenuShortcut(const std::wstring& menuFolder) {
+    return menuFolder + L"\\启动" + kClientDisplayName + kLinkExtension;
+}
+
+std::wstring UninstallerMenuShortcut(const std::wstring& menuFolder) {
+    return menuFolder + L"\\卸载" + kClientDisplayName + kLinkExtension;
+}
 
 UninstallEntryKey ClientUninstallEntryKey() {
     return {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", L"Velkaro"};
@@ -57,7 +64,7 @@ void UninstallEntryMigration::Migrate() {
         VLOG(L"打开卸载信息列表失败[%s] error=%ld", key_.parentKey.c_str(), opened);
     else if (!DeleteRegistryKey(parent.get(), key_.name))
         VLOG(L"删除旧的卸载信息失败[%s]", key_.Path().c_str());
-    const std::wstring startMenuFolder = StartMenuSubfolder(shell_);
+    const std::wstring startMenuFolder = ClientMenuFolderIn(shell_.StartMenuFolder());
     if (!startMenuFolder.empty())
         DeletePath(startMenuFolder);
 
@@ -92,11 +99,11 @@ bool UninstallEntryMigration::CreateDesktopShortcut() {
 
 void UninstallEntryMigration::CreateStartMenuShortcuts(const std::wstring& clientExe,
                                                        const std::wstring& uninstallerExe) {
-    const std::wstring folder = StartMenuSubfolder(shell_);
+    const std::wstring folder = ClientMenuFolderIn(shell_.StartMenuFolder());
     if (folder.empty() || !CreateDirectoryTree(folder))
         return;
-    shell_.CreateShortcut(clientExe, folder + L"\\启动" + kClientDisplayName + kLinkExtension);
-    shell_.CreateShortcut(uninstallerExe, folder + L"\\卸载" + kClientDisplayName + kLinkExtension);
+    shell_.CreateShortcut(clientExe, ClientMenuShortcut(folder));
+    shell_.CreateShortcut(uninstallerExe, UninstallerMenuShortcut(folder));
 }
 
 bool UninstallEntryMigration::WriteUninstallEntry() {

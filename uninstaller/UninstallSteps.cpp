@@ -221,8 +221,7 @@ UninstallEnding EndingAfterFiles(const FileStepResult& files) {
 }
 
 std::wstring ClientStartMenuFolder() {
-    const std::wstring startMenu = GetStartMenuFolder();
-    return startMenu.empty() ? std::wstring() : startMenu + L"\\" + kClientDisplayName;
+    return ClientMenuFolderIn(GetStartMenuFolder());
 }
 
 void DeleteStartMenuShortcuts(const std::wstring& folder, Removal removal) {
@@ -233,9 +232,9 @@ void DeleteStartMenuShortcuts(const std::wstring& folder, Removal removal) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return;
-    std::vector<std::wstring> shortcuts{folder + L"\\启动" + kClientDisplayName + L".lnk"};
+    std::vector<std::wstring> shortcuts{ClientMenuShortcut(folder)};
     if (removal == Removal::Everything)
-        shortcuts.push_back(folder + L"\\卸载" + kClientDisplayName + L".lnk");
+        shortcuts.push_back(UninstallerMenuShortcut(folder));
     for (const std::wstring& shortcut : shortcuts) {
         const DWORD found = ::GetFileAttributesW(shortcut.c_str());
         if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) == 0)
