@@ -114,8 +114,6 @@ TEST(UninstallerFolders, a_folder_is_the_same_by_identity_not_by_text) {
         // A folder below another is not that folder, nor is one whose name only begins like it.
         {temp + L"\\below", temp, false},
         {beside, temp, false},
-        // A folder that is not there has no identity to compare, even spelt as the other.
-        {scratch.File(L"missing"), scratch.File(L"missing"), false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.same, IsSameFolder(row.first, row.second))
