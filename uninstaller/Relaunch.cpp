@@ -2,6 +2,7 @@
 
 #include "foundation/FileUtil.h"
 #include "foundation/SingleInstance.h"
+#include "foundation/SystemHelper.h"
 #include "uninstaller/UninstallerLook.h"
 #include "uninstaller/UninstallerUtil.h"
 
@@ -10,6 +11,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <deque>
 
 namespace {
 
@@ -17,8 +19,10 @@ constexpr char kRunningName[] = "Global\\_ONCE_RUN_Velkaro_uninstall_";
 constexpr wchar_t kMoveLockName[] = L"Global\\_Velkaro_uninstall_move_";
 // Longer than a starter may hold the lock (kCopyStartWaitMs and the copying): past it the program goes on alone.
 constexpr DWORD kMoveLockWaitMs = 60000;
-// How long a starter waits for its copy to mark itself as running.
+// How long a starter waits for its copy to open its window.
 constexpr DWORD kCopyStartWaitMs = 30000;
+// How long a later start waits for the window of a copy that another start has started.
+constexpr DWORD kStartingCopyWaitMs = 10000;
 // A copy that has just closed its window may still run for a moment, holding its file.
 constexpr DWORD kCopyInUseWaitMs = 5000;
 constexpr DWORD kPollMs = 50;
@@ -31,17 +35,19 @@ SingleInstanceSemaphore& RunningMark() {
 // The lock under which one uninstaller at a time moves into the temporary folder or removes its copies there.
 class MoveLock {
 public:
-    MoveLock() {
+    explicit MoveLock(DWORD waitMs = kMoveLockWaitMs) {
         alignas(void*) unsigned char descriptor[SECURITY_DESCRIPTOR_MIN_LENGTH];
         SECURITY_ATTRIBUTES attributes{};
         lock_.reset(::CreateMutexW(InitNullDaclSecurityAttributes(&attributes, descriptor), FALSE, kMoveLockName));
         // A holder that ended without giving the lock back leaves it to the next.
-        const DWORD waited = lock_ ? ::WaitForSingleObject(lock_.get(), kMoveLockWaitMs) : WAIT_FAILED;
+        const DWORD waited = lock_ ? ::WaitForSingleObject(lock_.get(), waitMs) : WAIT_FAILED;
         held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     }
     ~MoveLock() { Release(); }
     MoveLock(const MoveLock&) = delete;
     MoveLock& operator=(const MoveLock&) = delete;
+
+    bool Held() const { return held_; }
 
     // Given back before the process ends by ExitProcess, which runs no destructor.
     void Release() {
@@ -80,14 +86,45 @@ DWORD CopyExecutable(const std::wstring& executable, const std::wstring& tempExe
     }
 }
 
-// Waits until the copy has marked itself as running or has ended, so that an uninstaller started meanwhile finds it.
-// Without the copy's process (null) only the mark is waited for.
+// Whether an uninstaller runs as the copy in the temporary folder (another process than this one): such a copy
+// holds its file until it ends, and it is ours, not another program's.
+bool TempCopyRuns(const std::wstring& temp) {
+    std::deque<DWORD> ids;
+    ListProcessIdsByName(kUninstallerExeName, ids, false);
+    for (const DWORD id : ids) {
+        if (id == ::GetCurrentProcessId())
+            continue;
+        UniqueKernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+        wchar_t image[1024] = {};
+        DWORD size = 1024;
+        if (process && ::QueryFullProcessImageNameW(process.get(), 0, image, &size) &&
+            IsSameFolder(FolderOfPath(std::wstring(image, size)), temp))
+            return true;
+    }
+    return false;
+}
+
+// Waits until the copy has opened its window or has ended, so that an uninstaller started meanwhile finds it.
+// Without the copy's process (null) only the window is waited for.
 void WaitForCopyToRun(HANDLE copy) {
-    for (DWORD waited = 0; waited < kCopyStartWaitMs && !UninstallerRuns(); waited += kPollMs) {
+    for (DWORD waited = 0; waited < kCopyStartWaitMs && FindUninstallerWindow() == nullptr; waited += kPollMs) {
         if (copy == nullptr)
             ::Sleep(kPollMs);
         else if (::WaitForSingleObject(copy, kPollMs) == WAIT_OBJECT_0)
             return;
+    }
+}
+
+// Whether an uninstaller's window is there, or comes within a short time from a copy in the temporary folder that
+// has marked itself as running and is still starting. The mark alone says nothing: a copy whose window has closed,
+// another session's uninstaller or any other program may hold it.
+bool UninstallerWindowComes(const std::wstring& temp) {
+    for (DWORD waited = 0;; waited += kPollMs) {
+        if (FindUninstallerWindow() != nullptr)
+            return true;
+        if (waited >= kStartingCopyWaitMs || !UninstallerRuns() || !TempCopyRuns(temp))
+            return false;
+        ::Sleep(kPollMs);
     }
 }
 
@@ -96,17 +133,20 @@ void WaitForCopyToRun(HANDLE copy) {
 RelaunchOutcome RelaunchFromTemp(wchar_t* errorText, int capacity) {
     const std::wstring temp = TempFolder();
     const std::wstring executable = ModulePath();
-    if (temp.empty() || IsInsideFolder(executable, temp))
+    // Only the temporary folder itself: an installation below it (TEMP\Velkaro) moves out of its folder as any other.
+    if (temp.empty() || IsSameFolder(FolderOfPath(executable), temp))
         return RelaunchOutcome::InTempFolder;
 
     MoveLock lock;
     // Started twice, the second start finds the first one's copy: that is the uninstaller the user gets.
-    if (UninstallerRuns())
+    if (UninstallerWindowComes(temp))
         return RelaunchOutcome::CopyRuns;
     const std::wstring tempExecutable = temp + L"\\" + kUninstallerExeName;
     if (const DWORD error = CopyExecutable(executable, tempExecutable)) {
         _snwprintf(errorText, capacity, L"复制到缓存目录失败,err=%ld", static_cast<long>(error));
-        return error == ERROR_SHARING_VIOLATION ? RelaunchOutcome::CopyInUse : RelaunchOutcome::Failed;
+        if (error != ERROR_SHARING_VIOLATION)
+            return RelaunchOutcome::Failed;
+        return TempCopyRuns(temp) ? RelaunchOutcome::CopyStillRuns : RelaunchOutcome::CopyInUse;
     }
     const std::wstring fileList = FolderOfPath(executable) + kFileListName;
     if (!FileExists(fileList.c_str())) {
@@ -148,12 +188,18 @@ bool MarkUninstallerRunning() {
     return RunningMark().AlreadyExists();
 }
 
-void LeaveTempFolder() {
-    MoveLock lock;
+void GiveBackRunningMark() {
     RunningMark().Close();
+}
+
+void LeaveTempFolder() {
+    GiveBackRunningMark();
+    // An uninstaller that holds the lock is moving into the temporary folder and needs the copies there: they stay,
+    // and this process does not wait for it (it may be waiting for this one to end).
+    MoveLock lock(0);
     const std::wstring temp = TempFolder();
     const std::wstring executable = ModulePath();
-    if (temp.empty() || UninstallerRuns() ||
+    if (!lock.Held() || temp.empty() || UninstallerRuns() ||
         ::CompareStringOrdinal(FileNameFromPath(executable).c_str(), -1, kUninstallerExeName, -1, TRUE) != CSTR_EQUAL ||
         !IsSameFolder(FolderOfPath(executable), temp))
         return;

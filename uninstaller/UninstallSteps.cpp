@@ -206,6 +206,14 @@ FileStepResult UninstallFilesStep() {
     result.outcome = FileListOutcome::Missing;
     if (text.empty())
         return result;
+    // The copy in TEMP serves only the installation it was copied from: one left by an earlier uninstall of another
+    // folder would delete that folder's names here. A folder whose own list has gone since the copy was made keeps
+    // the copy, so that the uninstall can still go on.
+    const std::wstring ownList = result.installFolder + kFileListName;
+    if (FileExists(ownList.c_str()) && ReadFileToString(ownList) != text) {
+        VLOG(L"临时目录中的卸载文件列表不是本安装目录的: %s", ownList.c_str());
+        return result;
+    }
     return DeleteListedFiles(result.installFolder, text, uninstaller);
 }
 

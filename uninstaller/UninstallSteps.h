@@ -59,7 +59,9 @@ struct FileStepResult {
 FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::string& listText,
                                  const std::wstring& uninstaller);
 
-// The listed files of the installation folder from the uninstall entry, with the list copied into TEMP.
+// The listed files of the installation folder from the uninstall entry, with the list copied into TEMP; a copy that
+// differs from the list still in the installation folder (left by another installation's uninstall) counts as
+// missing.
 FileStepResult UninstallFilesStep();
 
 // How an uninstall ends, from what the file step left.

@@ -89,14 +89,53 @@ std::wstring WithSeparator(std::wstring path) {
     return path;
 }
 
-// Which folder the path opens: its volume's serial number and its index on the volume.
-bool FolderIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info) {
+// The folder the path opens, for reading what it is; null when it cannot be opened.
+UniqueKernelHandle OpenFolder(const std::wstring& path) {
     // A folder opens only with backup semantics; no access beyond its attributes is needed.
-    UniqueKernelHandle folder(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    return UniqueKernelHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return folder && ::GetFileInformationByHandle(folder.get(), info) &&
+}
+
+// Which folder the handle opens: its volume's serial number and its index on the volume.
+bool FolderIdentity(HANDLE folder, BY_HANDLE_FILE_INFORMATION* info) {
+    return folder != nullptr && ::GetFileInformationByHandle(folder, info) &&
            (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FolderIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info) {
+    return FolderIdentity(OpenFolder(path).get(), info);
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
+           one.nFileIndexLow == other.nFileIndexLow;
+}
+
+// Whether the opened folder lies below the root of the volume it is on: its path on that volume, as the system
+// resolves it (through any link on the way), is more than "\". False when that path cannot be read.
+bool BelowVolumeRoot(HANDLE folder) {
+    wchar_t onVolume[kPathCapacity] = {};
+    const DWORD length = ::GetFinalPathNameByHandleW(folder, onVolume, kPathCapacity, VOLUME_NAME_NONE);
+    if (length == 0 || length >= kPathCapacity)
+        return false;
+    const std::wstring path(onVolume, length);
+    return path.find_first_not_of(L'\\') != std::wstring::npos;
+}
+
+// Whether the folder may be the temporary folder: TEMP is set and either names this folder or names one whose
+// identity cannot be read although it is there. A TEMP that names nothing is no folder at all.
+bool MayBeTempFolder(const BY_HANDLE_FILE_INFORMATION& folder) {
+    const std::wstring temp = TempFolder();
+    if (temp.empty())
+        return false;
+    BY_HANDLE_FILE_INFORMATION tempInfo = {};
+    if (FolderIdentity(temp, &tempInfo))
+        return SameIdentity(folder, tempInfo);
+    if (::GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 // A piece of a folder path that names one folder as written: Windows trims a trailing dot or space (so "Temp." is
@@ -147,22 +186,7 @@ std::wstring PlainFolderPath(const std::wstring& folder) {
 bool IsSameFolder(const std::wstring& first, const std::wstring& second) {
     BY_HANDLE_FILE_INFORMATION one = {};
     BY_HANDLE_FILE_INFORMATION other = {};
-    if (FolderIdentity(first, &one) && FolderIdentity(second, &other))
-        return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
-               one.nFileIndexLow == other.nFileIndexLow;
-    const std::wstring longFirst = WithSeparator(FullLongPath(first));
-    const std::wstring longSecond = WithSeparator(FullLongPath(second));
-    return !longFirst.empty() &&
-           ::CompareStringOrdinal(longFirst.c_str(), -1, longSecond.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
-    for (std::wstring current = FolderOfPath(path); !current.empty();
-         current = FolderOfPath(current.substr(0, current.size() - 1))) {
-        if (IsSameFolder(current, folder))
-            return true;
-    }
-    return false;
+    return FolderIdentity(first, &one) && FolderIdentity(second, &other) && SameIdentity(one, other);
 }
 
 bool IsClientInstallFolder(const std::wstring& folder) {
@@ -171,30 +195,30 @@ bool IsClientInstallFolder(const std::wstring& folder) {
     const std::wstring plain = PlainFolderPath(folder);
     if (plain.empty())
         return false;
-    // The root of the drive or share the folder is written on, and the root of the volume it lies on (a volume
-    // mounted in a folder): none is anyone's installation folder. "C:\x\" splits into "C:" and "x";
-    // "\\server\share\x\" into "", "server", "share" and "x".
+    // A network share's root as written: "\\server\share\x\" splits into "", "server", "share" and "x".
     std::vector<std::wstring> pieces;
     SplitByAnyOf(plain, pieces, L"\\");
-    const bool network = plain[0] == L'\\';
-    if (pieces.size() < (network ? 4u : 2u))
+    if (plain[0] == L'\\' && pieces.size() < 4u)
         return false;
-    const std::wstring root = network ? L"\\\\" + pieces[1] + L"\\" + pieces[2] + L"\\" : plain.substr(0, 3);
-    if (IsSameFolder(plain, root))
-        return false;
-    wchar_t volume[kPathCapacity] = {};
-    if (::GetVolumePathNameW(plain.c_str(), volume, kPathCapacity) && IsSameFolder(plain, volume))
+    // Every other question is asked of the folder opened, whatever the path passes through on the way: a folder
+    // whose identity cannot be read is not known to be anyone's installation folder.
+    const UniqueKernelHandle opened = OpenFolder(plain);
+    BY_HANDLE_FILE_INFORMATION identity = {};
+    if (!FolderIdentity(opened.get(), &identity) || !BelowVolumeRoot(opened.get()))
         return false;
     // The temporary folder holds the uninstaller's own copies of both programs' files, not an installation.
-    const std::wstring temp = TempFolder();
-    if (!temp.empty() && IsSameFolder(plain, temp))
+    if (MayBeTempFolder(identity))
         return false;
-    for (const wchar_t* own : {kClientProgramName, kUninstallerExeName, kFileListName}) {
+    for (const wchar_t* own : {kClientProgramName, kFileListName}) {
         const DWORD attributes = ::GetFileAttributesW((plain + own).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             return true;
     }
     return false;
+}
+
+HWND FindUninstallerWindow() {
+    return ::FindWindowW(kUninstallerWindowClass, kUninstallerTitle);
 }
 
 DWORD FindProcessId(const std::wstring& exeName, bool exact) {

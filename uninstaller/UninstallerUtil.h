@@ -51,19 +51,20 @@ std::wstring ReadInstallFolder();
 // like a folder inside another (C:\Temp\.\) is not taken for one.
 std::wstring PlainFolderPath(const std::wstring& folder);
 
-// Whether the two paths name the same existing folder: the same volume and file index, or, where either cannot be
-// opened, the same full long path. Spelling (short or long names, letter case, a trailing "\") does not matter.
+// Whether the two paths name the same existing folder: the same volume and file index. Spelling (short or long
+// names, letter case, a trailing "\", a link) does not matter; false when either folder's identity cannot be read.
 bool IsSameFolder(const std::wstring& first, const std::wstring& second);
 
-// Whether path lies in folder or in a folder below it, compared as folders (IsSameFolder).
-bool IsInsideFolder(const std::wstring& path, const std::wstring& folder);
-
-// Whether folder (ending in "\") is the client's installation folder: written plainly (PlainFolderPath), not the
-// root of a drive, volume or network share, not the temporary folder, and holding the client's program or one of the
-// uninstaller's own files (an uninstall that could not finish leaves those to run again). Names are deleted only
-// inside such a folder, so that an entry pointing elsewhere (C:\Tamsel.exe, TEMP\.\Tamsel.exe) cannot make the
-// uninstall delete the names there.
+// Whether folder (ending in "\") is the client's installation folder: written plainly (PlainFolderPath), its
+// identity readable, not the root of a volume or network share (decided from the folder opened, so a link to a
+// volume's root is a root too), not the temporary folder, and holding the client's program or the uninstaller's
+// file list (an uninstall that could not finish leaves the list to run again; the uninstaller's program alone, as a
+// downloads folder may hold it, does not count). Names are deleted only inside such a folder, so that an entry
+// pointing elsewhere (C:\Tamsel.exe, TEMP\.\Tamsel.exe) cannot make the uninstall delete the names there.
 bool IsClientInstallFolder(const std::wstring& folder);
+
+// The window of a running uninstaller (any session's copy that this desktop shows); null when there is none.
+HWND FindUninstallerWindow();
 
 // The id of the first running process with that executable name (case-sensitive when exact), or (DWORD)-1.
 DWORD FindProcessId(const std::wstring& exeName, bool exact);

@@ -67,7 +67,7 @@ void SetBrowserEmulation(DWORD value) {
 
 // Brings the window of a running uninstaller to the front; false when there is none.
 bool RaiseRunningUninstaller() {
-    const HWND window = ::FindWindowW(kUninstallerWindowClass, kUninstallerTitle);
+    const HWND window = FindUninstallerWindow();
     if (window == nullptr)
         return false;
     ::ShowWindow(window, SW_RESTORE);
@@ -85,6 +85,8 @@ void RunWindow() {
         }
         window.CenterWindow();
         (void)window.RunModal();
+        // The window is gone: a start from now on opens one of its own, even while this process still ends.
+        GiveBackRunningMark();
     } catch (...) {
         VLOG(L"程序发生了异常");
     }
@@ -149,6 +151,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                          L"]正被其他程序使用，无法卸载。请关闭它后重试。",
                                      1);
         return 0;
+    case RelaunchOutcome::CopyStillRuns: {
+        // Our own copy, not another program: it has no window here (it is ending, or runs in another session).
+        const std::wstring text = L"卸载程序仍在运行，请等它结束或关闭它后重试。";
+        VLOG(L"%s %s", errorText, text.c_str());
+        (void)ShowUninstallerMessage(text, 1);
+        return 0;
+    }
     case RelaunchOutcome::Failed:
         // The temporary folder is not usable (it may name a folder that does not exist): the user is told, not left
         // without any sign.

@@ -690,10 +690,17 @@ class Journeys:
 
     def uninstall_started_twice(self):
         """A double click on the uninstaller: two starts at once or shortly after each other give one wizard, no box,
-        and an uninstall that completes."""
+        and an uninstall that completes; so does an installation inside the temporary folder, whose uninstaller moves
+        out of its folder as any other (a list that an earlier uninstall left in TEMP is replaced, not used)."""
         _, temp_here = self.user_temp()
-        for gap in (0, 0.1, 0.3, 1):
-            with self.step(f"uninstall-started-twice-{gap}s"):
+        installed = self.install
+        for gap, where in ((0, "default"), (0.1, "default"), (0.3, "default"), (1, "default"), (0, "inside-temp")):
+            name = f"uninstall-started-twice-{gap}s" + ("" if where == "default" else f"-{where}")
+            with self.step(name):
+                if where == "inside-temp":
+                    self.install = os.path.join(temp_here, "Velkaro")
+                    with open(os.path.join(temp_here, "Tamsel.dat"), "w") as f:
+                        f.write('[{"name":"another installation\'s file"}]\n')
                 self.reinstall()
                 wine("reg", "add", CLIENT_KEY + r"\appinfo", "/v", "e2e", "/t", "REG_SZ", "/d", "saved", "/f",
                      check=True)
@@ -704,8 +711,10 @@ class Journeys:
                 wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
                 codes = (first.wait(timeout=60), second.wait(timeout=60))
                 assert codes == (0, 0), f"the two starts ended with {codes}"
-                # Both starts have ended: whatever either was going to show is up by now.
-                self.shots.take(f"uninstall-started-twice-{gap}s-wizard")
+                # Both starts have ended; once their copies have settled too (only the wizard's runs), whatever any
+                # of them was going to show is up: a wizard or box that opens later is counted as well.
+                wait_for("the uninstaller's copies to settle", lambda: len(world_processes("Tamsel.exe")) == 1, 60)
+                self.shots.take(f"{name}-wizard")
                 assert len(find_windows("^卸载向导$", UNINSTALLER.size)) == 1, "more than one wizard"
                 assert not find_windows("^卸载向导$", UNINSTALLER_BOX.size), "a box besides the wizard"
                 click_control(wizard, "unins_btn")
@@ -714,11 +723,14 @@ class Journeys:
                 wait_for("the client's settings to go", lambda: reg_query(CLIENT_KEY) is None)
                 assert file_digest(self.outside_file) == self.outside_digest, "a file outside the folder changed"
                 time.sleep(1)  # the finish page is painted after the last deletion
-                self.shots.take(f"uninstall-started-twice-{gap}s-finished")
+                self.shots.take(f"{name}-finished")
                 finish_uninstaller(first, wizard)
                 # The last uninstaller to end takes the list it copied into the temporary folder with it.
                 assert not os.path.exists(os.path.join(temp_here, "Tamsel.dat")), "the list stays in TEMP"
                 self.log_state(temp_here)
+                if where == "inside-temp":
+                    shutil.rmtree(self.install, ignore_errors=True)
+                    self.install = installed
         with self.step("uninstalled-copy-in-temp-started-again"):
             # The copy left in the temporary folder, started by hand, finds nothing to uninstall and changes nothing.
             before = sorted(os.listdir(temp_here))

@@ -1,5 +1,5 @@
-// The installation-folder guard compares folders, not their spelling: TEMP and a drive's root are refused however
-// they are written, and the client's folder is accepted however it is written plainly.
+// The installation-folder guard compares folders, not their spelling: TEMP and a volume's root are refused however
+// they are written or linked to, and the client's folder is accepted however it is written plainly.
 #include "tests/uninstaller/UninstallerFixture.h"
 #include "uninstaller/UninstallerUtil.h"
 
@@ -18,11 +18,26 @@ std::wstring ShortForm(const std::wstring& path) {
 TEST_F(UninstallEntryTest, the_guard_refuses_temp_and_roots_however_spelt_and_accepts_the_clients_folder) {
     const std::wstring install = scratch.File(L"Velkaro Client") + L"\\";
     const std::wstring leftOver = scratch.File(L"left over") + L"\\";
-    for (const std::wstring& folder : {install, leftOver, temp + L"\\cache\\"})
+    const std::wstring downloads = scratch.File(L"Downloads") + L"\\";
+    for (const std::wstring& folder : {install, leftOver, downloads, temp + L"\\cache\\"})
         ASSERT_TRUE(CreateDirectoryTree(folder));
     WriteFileBytes(install + L"Velkaro.exe", "x");
     // An uninstall that could not finish leaves the uninstaller's own files to run again.
     WriteFileBytes(leftOver + L"Tamsel.exe", "x");
+    WriteFileBytes(leftOver + L"Tamsel.dat", "[]");
+    // The uninstaller's program alone is what a downloads folder may hold.
+    WriteFileBytes(downloads + L"Tamsel.exe", "x");
+    // Host links (see make-link-fixture.sh) to a folder taken as TEMP, to drive C's root and to the root of drive V:,
+    // each holding the client's program: their spellings name no temporary folder and no root.
+    const std::wstring links = L"C:\\velkaro-link-fixture\\";
+    const std::wstring linkedTemp = links + L"temp";
+    const std::wstring rootClient = L"C:\\Velkaro.exe";
+    ASSERT_FALSE(FileExists(rootClient)) << "drive C's root has a client program of its own";
+    WriteFileBytes(rootClient, "x");
+    struct RootClient {
+        std::wstring path;
+        ~RootClient() { DeleteFileW(path.c_str()); }
+    } removeRootClient{rootClient};
     for (const wchar_t* name : {L"Tamsel.dat", L"Tamsel.exe", L"Velkaro.exe"})
         WriteFileBytes(temp + L"\\" + name, "x");
     const std::wstring shortTemp = ShortForm(temp);
@@ -39,6 +54,11 @@ TEST_F(UninstallEntryTest, the_guard_refuses_temp_and_roots_however_spelt_and_ac
         {install, temp, true},
         {shortInstall, temp, true},
         {leftOver, temp, true},
+        {downloads, temp, false},
+        {links + L"to-temp\\", linkedTemp, false},
+        {links + L"to-drive-c\\", temp, false},
+        {links + L"to-volume\\", temp, false},
+        {L"V:\\", temp, false},
         {temp + L"\\", temp, false},
         {temp + L"\\", temp + L"\\", false},
         {temp + L"\\", shortTemp, false},
@@ -72,7 +92,7 @@ TEST_F(UninstallEntryTest, the_guard_refuses_temp_and_roots_however_spelt_and_ac
     EXPECT_EQ(install, ReadInstallFolder());
 }
 
-TEST(UninstallerFolders, a_folder_is_inside_another_by_identity_not_by_text) {
+TEST(UninstallerFolders, a_folder_is_the_same_by_identity_not_by_text) {
     ScratchTree scratch;
     const std::wstring temp = scratch.File(L"Temporary Files");
     const std::wstring beside = scratch.File(L"Temporary Files 2");
@@ -80,12 +100,22 @@ TEST(UninstallerFolders, a_folder_is_inside_another_by_identity_not_by_text) {
         ASSERT_TRUE(CreateDirectoryTree(folder));
     const std::wstring shortTemp = ShortForm(temp);
     ASSERT_NE(temp, shortTemp);
-    EXPECT_TRUE(IsInsideFolder(temp + L"\\Tamsel.exe", temp));
-    EXPECT_TRUE(IsInsideFolder(temp + L"\\Tamsel.exe", temp + L"\\"));
-    EXPECT_TRUE(IsInsideFolder(temp + L"\\below\\Tamsel.exe", shortTemp));
-    EXPECT_TRUE(IsInsideFolder(shortTemp + L"\\Tamsel.exe", temp));
-    EXPECT_FALSE(IsInsideFolder(beside + L"\\Tamsel.exe", temp));
-    EXPECT_FALSE(IsInsideFolder(scratch.File(L"Tamsel.exe"), temp));
-    EXPECT_TRUE(IsSameFolder(temp, shortTemp + L"\\"));
-    EXPECT_FALSE(IsSameFolder(temp, beside));
+    struct Row {
+        std::wstring first;
+        std::wstring second;
+        bool same;
+    };
+    const Row rows[] = {
+        {temp, temp + L"\\", true},
+        {temp, shortTemp + L"\\", true},
+        {shortTemp + L"\\below\\..", temp, true},
+        {L"C:\\velkaro-link-fixture\\to-temp", L"C:\\velkaro-link-fixture\\temp\\", true},
+        {L"C:\\velkaro-link-fixture\\to-drive-c\\", L"C:\\", true},
+        // A folder below another is not that folder, nor is one whose name only begins like it.
+        {temp + L"\\below", temp, false},
+        {beside, temp, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.same, IsSameFolder(row.first, row.second))
+            << testing::PrintToString(row.first) << " and " << testing::PrintToString(row.second);
 }

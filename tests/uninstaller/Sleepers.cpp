@@ -18,7 +18,10 @@ size_t Sleepers::Start(const std::wstring& name) {
 size_t Sleepers::Start(const std::wstring& name, const std::wstring& program, const std::wstring& arguments) {
     const std::wstring folder = folder_ + L"\\sleeper" + std::to_wstring(processes_.size());
     EXPECT_TRUE(CreateDirectoryTree(folder));
-    const std::wstring path = folder + L"\\" + name;
+    return StartAt(folder + L"\\" + name, program, arguments);
+}
+
+size_t Sleepers::StartAt(const std::wstring& path, const std::wstring& program, const std::wstring& arguments) {
     EXPECT_TRUE(::CopyFileW((GetModuleDirectory(nullptr) + program).c_str(), path.c_str(), FALSE));
     std::wstring commandLine = L"\"" + path + L"\" " + arguments;
     STARTUPINFOW startup{};

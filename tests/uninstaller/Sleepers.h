@@ -20,6 +20,8 @@ public:
     size_t Start(const std::wstring& name);
     // Starts a copy of program (a path relative to the test program's folder) named name, with arguments.
     size_t Start(const std::wstring& name, const std::wstring& program, const std::wstring& arguments);
+    // Starts a copy of program (as above) at path, which names the copy's folder and file, with arguments.
+    size_t StartAt(const std::wstring& path, const std::wstring& program, const std::wstring& arguments);
     // Whether the sleeper still runs after waiting up to waitMs for it to end.
     bool Running(size_t index, DWORD waitMs = 0) const;
 

@@ -301,6 +301,12 @@ TEST_F(TamselTest, it_counts_as_running_from_temp_by_folder_not_by_text) {
     ASSERT_TRUE(CreateDirectoryTree(beside));
     ASSERT_TRUE(CopyFileW(BuiltProgram().c_str(), (beside + L"Tamsel.exe").c_str(), FALSE));
     WriteFileBytes(beside + L"Tamsel.dat", "[]");
+    // An installation inside TEMP moves out of its folder as any other, its own list replacing one that an earlier
+    // uninstall of another folder left in TEMP.
+    const std::wstring inTemp = temp + L"\\Velkaro\\";
+    ASSERT_TRUE(CreateDirectoryTree(inTemp));
+    ASSERT_TRUE(CopyFileW(BuiltProgram().c_str(), (inTemp + L"Tamsel.exe").c_str(), FALSE));
+    WriteFileBytes(inTemp + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
     const std::wstring shortTemp = ShortPath(temp);
     ASSERT_NE(temp, shortTemp) << "no short form to try";
     struct Row {
@@ -312,10 +318,13 @@ TEST_F(TamselTest, it_counts_as_running_from_temp_by_folder_not_by_text) {
         {"TEMP in its short form", install, shortTemp},
         {"TEMP with a trailing separator", install, temp + L"\\"},
         {"a folder whose path begins like TEMP's", beside, temp},
+        {"an installation inside TEMP", inTemp, temp},
+        {"an installation inside TEMP, TEMP in its short form", inTemp, shortTemp},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         DeleteFileW((temp + L"\\Tamsel.exe").c_str());
+        WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"another installation's file"}])");
         WriteEntry(row.folder + L"Tamsel.exe", L"");
         SetEnvironmentVariableW(L"TEMP", row.tempVariable.c_str());
         UniqueKernelHandle process = Start(row.folder + L"Tamsel.exe");
@@ -324,6 +333,7 @@ TEST_F(TamselTest, it_counts_as_running_from_temp_by_folder_not_by_text) {
         const HWND window = WaitForWindow(L"CMainWnd", L"卸载向导");
         ASSERT_NE(nullptr, window);
         EXPECT_TRUE(IsSameFolder(FolderOfPath(ImageOf(window)), temp)) << testing::PrintToString(ImageOf(window));
+        EXPECT_EQ(ReadFileBytes(row.folder + L"Tamsel.dat"), ReadFileBytes(temp + L"\\Tamsel.dat"));
         EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty());
         CloseUninstaller(window);
     }
@@ -351,7 +361,13 @@ TEST_F(TamselTest, entries_that_spell_temp_or_a_root_otherwise_are_refused_and_d
     } rootFiles{{rootList, rootCanary, rootLog}};
     WriteFileBytes(rootList, list);
     WriteFileBytes(rootCanary, "x");
+    // Host links (see make-link-fixture.sh) to another temporary folder, to drive C's root and to drive V:'s root.
+    const std::wstring links = L"C:\\velkaro-link-fixture\\";
+    const std::wstring linkedTemp = links + L"temp";
     const std::wstring planted[] = {temp + L"\\Tamsel.dat",
+                                    linkedTemp + L"\\Tamsel.dat",
+                                    linkedTemp + L"\\Velkaro.exe",
+                                    links + L"volume\\Velkaro.exe",
                                     temp + L"\\cache\\page.bin",
                                     temp + L"\\update\\part.bin",
                                     temp + L"\\local.cfg",
@@ -363,7 +379,7 @@ TEST_F(TamselTest, entries_that_spell_temp_or_a_root_otherwise_are_refused_and_d
     for (const std::wstring& file : planted) {
         ASSERT_TRUE(CreateDirectoryTree(FolderOfPath(file)));
         if (!FileExists(file))
-            WriteFileBytes(file, file == temp + L"\\Tamsel.dat" ? list : "x");
+            WriteFileBytes(file, file == temp + L"\\Tamsel.dat" || file == linkedTemp + L"\\Tamsel.dat" ? list : "x");
     }
     const std::wstring shortTemp = ShortPath(temp);
     ASSERT_NE(temp, shortTemp) << "no short form to try";
@@ -384,6 +400,9 @@ TEST_F(TamselTest, entries_that_spell_temp_or_a_root_otherwise_are_refused_and_d
         {L"\\\\.\\C:\\.\\Tamsel.exe", temp},
         {L"\\\\?\\C:\\Tamsel.exe", temp},
         {L"\\\\?\\" + temp + L"\\Tamsel.exe", temp},
+        {links + L"to-temp\\Tamsel.exe", linkedTemp},
+        {links + L"to-drive-c\\Tamsel.exe", temp},
+        {links + L"to-volume\\Tamsel.exe", temp},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.uninstallString) + " TEMP=" + testing::PrintToString(row.tempVariable));
@@ -469,4 +488,35 @@ TEST_F(TamselTest, a_second_copy_in_temp_keeps_the_list_until_the_last_copy_ends
         CloseUninstaller(other);
     EXPECT_TRUE(Ended(second));
     EXPECT_FALSE(FileExists(temp + L"\\Tamsel.dat"));
+}
+
+// The running mark (a named semaphore open to every program) says nothing alone: a start that finds it without an
+// uninstaller's window goes on, and one that finds our own copy in TEMP still running without a window says so.
+TEST_F(TamselTest, a_start_that_finds_the_running_mark_without_a_window_is_never_silent) {
+    WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    UniqueKernelHandle mark(CreateSemaphoreA(nullptr, 1, 1, "Global\\_ONCE_RUN_Velkaro_uninstall_"));
+    ASSERT_TRUE(mark);
+    const std::wstring copy = temp + L"\\Tamsel.exe";
+    {
+        // Our copy in TEMP without a window: a program that holds TEMP\Tamsel.exe as that copy does while it ends.
+        Sleepers ending(temp);
+        ending.StartAt(copy, L"..\\foundation\\velkaro_sleeper.exe", L"60000");
+        UniqueKernelHandle first = Start(install + L"Tamsel.exe");
+        const HWND box = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导", 60000);
+        EXPECT_NE(nullptr, box) << "the start showed nothing";
+        EXPECT_TRUE(WindowsOf(L"CMainWnd", L"卸载向导").empty());
+        PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_TRUE(Ended(first));
+        const std::wstring log = LogText(install + L"log2.log");
+        EXPECT_NE(std::wstring::npos, log.find(L"卸载程序仍在运行")) << testing::PrintToString(log);
+        EXPECT_EQ(std::wstring::npos, log.find(L"其他程序")) << "our own copy taken for another program";
+    }
+    // The copy has ended; the mark is still held by another program: the next start opens the wizard.
+    UniqueKernelHandle second = Start(install + L"Tamsel.exe");
+    const HWND window = WaitForWindow(L"CMainWnd", L"卸载向导", 60000);
+    ASSERT_NE(nullptr, window) << "the start showed nothing";
+    EXPECT_EQ(copy, ImageOf(window));
+    EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty());
+    EXPECT_TRUE(Ended(second));
+    CloseUninstaller(window);
 }

@@ -379,17 +379,33 @@ TEST_F(UninstallEntryTest, an_entry_naming_a_drives_root_or_temp_deletes_nothing
     DeleteFileW(L"C:\\Velkaro.exe");
 }
 
-TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_the_list_from_temp) {
+TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_only_its_own_list_from_temp) {
     const std::wstring install = scratch.File(L"Velkaro") + L"\\";
     ASSERT_TRUE(CreateDirectoryTree(install));
     WriteFileBytes(install + L"Velkaro.exe", "x");
     WriteFileBytes(install + L"keep.txt", "x");
     WriteEntry(install + L"Tamsel.exe", L"");
-    WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
     EXPECT_EQ(install, ReadInstallFolder());
-    EXPECT_EQ(FileListOutcome::Complete, UninstallFilesStep().outcome);
-    EXPECT_FALSE(FileExists(install + L"Velkaro.exe"));
-    EXPECT_TRUE(FileExists(install + L"keep.txt"));
+    const char* own = R"([{"name":"Velkaro.exe"}])";
+    struct Row {
+        const char* what;
+        const char* tempList;
+        const char* installList;
+        FileListOutcome outcome;
+    };
+    // In this order: the rows that delete nothing come before the one that deletes the client's program.
+    const Row rows[] = {
+        {"a list left by another installation's uninstall", R"([{"name":"keep.txt"}])", own, FileListOutcome::Missing},
+        {"the copy of the folder's own list", own, own, FileListOutcome::Complete},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFileBytes(temp + L"\\Tamsel.dat", row.tempList);
+        WriteFileBytes(install + L"Tamsel.dat", row.installList);
+        EXPECT_EQ(row.outcome, UninstallFilesStep().outcome);
+        EXPECT_EQ(row.outcome != FileListOutcome::Complete, FileExists(install + L"Velkaro.exe"));
+        EXPECT_TRUE(FileExists(install + L"keep.txt"));
+    }
 }
 
 TEST_F(UninstallEntryTest, an_entry_without_a_usable_folder_deletes_nothing) {
