@@ -102,16 +102,15 @@ std::vector<std::wstring> FolderLeft(const std::wstring& installFolder, const st
     std::vector<std::wstring> others;
     WIN32_FIND_DATAW found = {};
     // The "*" is ours and matches every entry of this one folder.
-    const HANDLE search =
-        ::FindFirstFileExW((installFolder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
+    const UniqueFindHandle search(
+        ::FindFirstFileExW((installFolder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search)
         return left;
     do {
         const std::wstring name = found.cFileName;
         if (name != L"." && name != L".." && skipped.count(NameKey(name)) == 0)
             others.push_back(name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &found));
     std::sort(others.begin(), others.end());
     left.insert(left.end(), others.begin(), others.end());
     return left;
@@ -487,7 +486,8 @@ std::wstring UninstallPlan::PageText() const {
         text += L"以下文件未能删除，请手动删除：\n" + folder + L"\n" + NamesText(files) + L"\n";
     if (!stayed.empty())
         text += L"以下项目未能删除，请手动删除：\n" + NamesText(stayed) + L"\n";
-    text.pop_back();
+    if (!text.empty())
+        text.pop_back(); // the last line's break
     return text;
 }
 
