@@ -26,43 +26,8 @@ constexpr UINT kQuitCommand = 100;
 constexpr UINT kProgressIntervalMs = 10;
 constexpr int kProgressStart = 5;
 
-// Why the uninstall is not complete, for the finish page.
-const wchar_t* FileListFailureText(FileListOutcome outcome) {
-    switch (outcome) {
-    case FileListOutcome::NoInstallFolder:
-        return L"未找到安装目录，没有删除任何文件。";
-    case FileListOutcome::NotInstallFolder:
-        return L"安装信息指向的不是Korvessa的安装目录，没有删除任何文件。";
-    case FileListOutcome::NoTempFolder:
-        return L"未设置临时目录(TEMP)，找不到卸载文件列表，没有删除任何文件。";
-    case FileListOutcome::Missing:
-        return L"卸载文件列表不存在或无法读取，没有删除任何文件。";
-    case FileListOutcome::Malformed:
-        return L"卸载文件列表已损坏，没有删除任何文件。";
-    case FileListOutcome::NoNames:
-        return L"卸载文件列表是空的，没有删除任何文件。";
-    case FileListOutcome::NothingFound:
-        return L"卸载文件列表中的文件都不存在，没有删除任何文件。";
-    case FileListOutcome::Complete:
-    case FileListOutcome::FilesRemain:
-        break;
-    }
-    return L"";
-}
-
-// At most this many names on the finish page; the log has them all.
-constexpr size_t kNamesShown = 4;
 // The finish page's icon shrinks to this size when the page has more to say, and its text grows by what it gives up.
 constexpr int kSmallIconSize = 64;
-
-std::wstring NamesText(const std::vector<std::wstring>& names) {
-    std::wstring text;
-    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
-        text += (i == 0 ? L"" : L"、") + names[i];
-    if (names.size() > kNamesShown)
-        text += L" 等" + std::to_wstring(names.size()) + L"项";
-    return text;
-}
 
 void RestartProgressTimer(HWND window) {
     ::KillTimer(window, TIMER_UNINSTALL_PROGRESS);
@@ -89,8 +54,8 @@ CMainWnd::Actions CMainWnd::DefaultActions() {
                    },
                    &UninstallFilesStep,
                    [](Removal removal) { return DeleteShortcutStep(removal, ClientStartMenuFolder()); },
-                   &DeleteRegistryStep,
-                   &DeleteOwnFiles};
+                   [](Removal removal) { return DeleteRegistryStep(removal); },
+                   [](const std::vector<std::wstring>& paths) { return DeleteOwnFiles(paths); }};
 }
 
 CMainWnd::CMainWnd(Actions actions) : m_actions(std::move(actions)) {
@@ -272,13 +237,14 @@ LRESULT CMainWnd::OnTrayIcon(WPARAM, LPARAM lParam, bool&) {
 }
 
 LRESULT CMainWnd::OnUninstallFinished(WPARAM, LPARAM, bool&) {
-    Report report;
+    UninstallPlan plan{FileStepResult{}};
     {
         CSectionLockGuard guard(&m_threadLock);
-        report = m_report;
+        if (m_result != nullptr)
+            plan = *m_result;
     }
-    if (report.ending != UninstallEnding::Complete)
-        ShowUninstallFailure(report);
+    if (plan.Ending() != UninstallEnding::Complete)
+        ShowUninstallFailure(plan);
     if (m_noUninstallButton != nullptr && m_noUninstallButton->GetParent() != nullptr)
         m_noUninstallButton->GetParent()->SetVisible(false);
     if (m_finishButton != nullptr && m_finishButton->GetParent() != nullptr)
@@ -286,24 +252,9 @@ LRESULT CMainWnd::OnUninstallFinished(WPARAM, LPARAM, bool&) {
     return 0;
 }
 
-void CMainWnd::ShowUninstallFailure(const Report& report) {
+void CMainWnd::ShowUninstallFailure(const UninstallPlan& plan) {
     // The finish page tells the truth: what is left, and how the user finishes the uninstall.
-    std::wstring text;
-    switch (report.ending) {
-    case UninstallEnding::NothingDeleted:
-        text = std::wstring(FileListFailureText(report.outcome)) + L"\n卸载信息已保留，可稍后重新运行卸载程序。";
-        break;
-    case UninstallEnding::RunAgain:
-        text = L"以下文件正被其他程序使用或没有权限，未能删除：\n" + NamesText(report.left) +
-               L"\n关闭占用它们的程序后，再次运行卸载程序即可完成卸载。";
-        break;
-    case UninstallEnding::DeleteByHand:
-        text = L"卸载信息和快捷方式已删除，以下文件未能删除，请手动删除：\n" + report.installFolder + L"\n" +
-               NamesText(report.left);
-        break;
-    case UninstallEnding::Complete:
-        return;
-    }
+    std::wstring text = plan.PageText();
     if (CControlUI* title = m_manager.FindControlByName(L"unins_end_title"))
         title->SetText(L"卸载未完成");
     CControlUI* icon = m_manager.FindControlByName(L"unins_end_icon");
@@ -320,7 +271,7 @@ void CMainWnd::ShowUninstallFailure(const Report& report) {
     if (tip != nullptr)
         tip->SetText(CWideString(text.c_str()));
     // The log keeps what the user was told, except where the log itself has gone with the uninstaller's files.
-    if (report.ending != UninstallEnding::DeleteByHand) {
+    if (!plan.LogGone()) {
         std::replace(text.begin(), text.end(), L'\n', L' ');
         VLOG(L"完成页: %s", text.c_str());
     }
@@ -431,34 +382,28 @@ unsigned __stdcall UninstallWorker(void*) {
             window->m_filesDone = true;
         }
         RestartProgressTimer(handle);
-        // Shortcuts and registry data go as far as the files went: nothing may point at a program that is gone, and
-        // the entry stays only while it runs an uninstaller that can finish the job.
-        UninstallEnding ending = EndingAfterFiles(files);
-        const bool everything = ending == UninstallEnding::Complete || ending == UninstallEnding::DeleteByHand;
-        const bool clientOnly = ending == UninstallEnding::RunAgain && files.clientGone;
-        const Removal removal = everything ? Removal::Everything : Removal::ClientOnly;
-        VLOG(L"文件列表状态%d, 卸载结果%d, 客户端程序%s", static_cast<int>(files.outcome), static_cast<int>(ending),
-             files.clientGone ? L"已删除" : L"仍在");
+        // What goes after the files is decided by what they left, and the ending by what each step could not remove.
+        UninstallPlan plan(std::move(files));
+        VLOG(L"文件列表状态%d, 客户端程序%s, 删除快捷方式和注册表%s", static_cast<int>(plan.Files().outcome),
+             plan.Files().clientGone ? L"已删除" : L"仍在",
+             !plan.RemovesShortcutsAndRegistry()    ? L"无"
+             : plan.HowFar() == Removal::Everything ? L"全部"
+                                                    : L"仅客户端");
+        if (CMainWnd::Instance() != nullptr && plan.RemovesShortcutsAndRegistry())
+            plan.ShortcutsLeft(window->m_actions.deleteShortcuts(plan.HowFar()));
         if (CMainWnd::Instance() != nullptr)
-            window->m_shortcutDone = everything || clientOnly ? window->m_actions.deleteShortcuts(removal) : true;
+            window->m_shortcutDone = true;
         RestartProgressTimer(handle);
-        if (CMainWnd::Instance() != nullptr && (everything || clientOnly))
-            (void)window->m_actions.deleteRegistry(removal);
-        std::vector<std::wstring> left = files.notDeleted;
-        if (ending == UninstallEnding::DeleteByHand)
-            left.insert(left.end(), files.notListed.begin(), files.notListed.end());
+        if (CMainWnd::Instance() != nullptr && plan.RemovesShortcutsAndRegistry())
+            plan.RegistryLeft(window->m_actions.deleteRegistry(plan.HowFar()));
         // The uninstaller's own files go last, once no run of theirs can be asked for; nothing is logged after them,
         // the log among them.
-        if (CMainWnd::Instance() != nullptr && everything) {
-            for (const std::wstring& path : window->m_actions.deleteOwnFiles(files.ownFiles)) {
-                left.push_back(path.substr(files.installFolder.size()));
-                ending = UninstallEnding::DeleteByHand;
-            }
-        }
+        if (CMainWnd::Instance() != nullptr && plan.RemovesOwnFiles())
+            plan.OwnFilesLeft(window->m_actions.deleteOwnFiles(plan.Files().ownFiles));
         if (CMainWnd::Instance() != nullptr) {
             {
                 CSectionLockGuard guard(&window->m_threadLock);
-                window->m_report = CMainWnd::Report{ending, files.outcome, files.installFolder, left};
+                window->m_result = std::make_unique<UninstallPlan>(std::move(plan));
             }
             const DWORD self = ::GetCurrentThreadId();
             window->RemoveThread(&self, false);

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ public:
         std::function<void()> endClient;
         // The worker's uninstall steps: the files, the shortcuts, the registry data, the uninstaller's own files.
         std::function<FileStepResult()> deleteFiles;
-        std::function<bool(Removal)> deleteShortcuts;
-        std::function<bool(Removal)> deleteRegistry;
+        std::function<std::vector<std::wstring>(Removal)> deleteShortcuts;
+        std::function<RegistryStepResult(Removal)> deleteRegistry;
         std::function<std::vector<std::wstring>(const std::vector<std::wstring>&)> deleteOwnFiles;
     };
     static Actions DefaultActions();
@@ -82,8 +83,7 @@ private:
     void StartUninstall();
     void Quit();
     void ShowFromTray();
-    struct Report;
-    void ShowUninstallFailure(const Report& report);
+    void ShowUninstallFailure(const UninstallPlan& plan);
 
     SkinUI::CWindowManagerUI m_manager;
     TrayIcon m_trayIcon;
@@ -96,15 +96,9 @@ private:
     // Written by the worker, read by the timer: they gate the progress bar.
     volatile bool m_filesDone = false;
     volatile bool m_shortcutDone = false;
-    // How the uninstall ended and what it left; written by the worker (under the thread lock) before it posts
+    // How the uninstall ended and what it left; set by the worker (under the thread lock) before it posts
     // WM_UNINSTALL_FINISHED.
-    struct Report {
-        UninstallEnding ending = UninstallEnding::NothingDeleted;
-        FileListOutcome outcome = FileListOutcome::NoInstallFolder;
-        std::wstring installFolder;
-        // Left in the installation folder, as the list names them.
-        std::vector<std::wstring> left;
-    } m_report;
+    std::unique_ptr<UninstallPlan> m_result;
     Actions m_actions;
 };
 

@@ -52,9 +52,12 @@ std::vector<std::wstring> NamesOf(const Json::Value& root, bool pastTheEnd = fal
     return names;
 }
 
+// The uninstaller's log, beside it.
+constexpr wchar_t kLogName[] = L"log2.log";
+
 // The uninstaller's own files in the installation folder, in the order they go at the end: the log last, so that
 // nothing is written into it once it is gone.
-constexpr const wchar_t* kOwnFiles[] = {kUninstallerExeName, kFileListName, L"log2.log"};
+constexpr const wchar_t* kOwnFiles[] = {kUninstallerExeName, kFileListName, kLogName};
 
 // Windows compares file names without regard to case: a name listed as "velkaro.exe" names the client's program.
 std::wstring NameKey(const std::wstring& path) {
@@ -82,6 +85,84 @@ std::wstring DeletablePath(const std::wstring& installFolder, const std::wstring
         return std::wstring();
     }
     return path;
+}
+
+// What is at the top of the installation folder but the own files that go last: the names the list leaves first
+// (they say why the folder is left), then the others in name order.
+std::vector<std::wstring> FolderLeft(const std::wstring& installFolder, const std::vector<std::wstring>& notListed,
+                                     const std::vector<std::wstring>& ownFiles) {
+    std::set<std::wstring> skipped;
+    for (const std::wstring& path : ownFiles)
+        skipped.insert(NameKey(path.substr(installFolder.size())));
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : notListed) {
+        if (name.find_first_of(L"\\/") == std::wstring::npos && skipped.insert(NameKey(name)).second)
+            left.push_back(name);
+    }
+    std::vector<std::wstring> others;
+    WIN32_FIND_DATAW found = {};
+    // The "*" is ours and matches every entry of this one folder.
+    const UniqueFindHandle search(
+        ::FindFirstFileExW((installFolder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search)
+        return left;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && skipped.count(NameKey(name)) == 0)
+            others.push_back(name);
+    } while (::FindNextFileW(search.get(), &found));
+    std::sort(others.begin(), others.end());
+    left.insert(left.end(), others.begin(), others.end());
+    return left;
+}
+
+// Whether nothing is at path: a path that cannot be looked at for another reason (no rights) may still be there.
+bool Gone(const std::wstring& path) {
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool KeyGone(HKEY root, const std::wstring& key, REGSAM view) {
+    UniqueRegKey opened;
+    return ::RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, opened.put()) == ERROR_FILE_NOT_FOUND;
+}
+
+// At most this many names on the finish page; the log has them all.
+constexpr size_t kNamesShown = 4;
+
+std::wstring NamesText(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+        text += (i == 0 ? L"" : L"、") + names[i];
+    if (names.size() > kNamesShown)
+        text += L" 等" + std::to_wstring(names.size()) + L"项";
+    return text;
+}
+
+// Why the file step deleted nothing, for the finish page.
+const wchar_t* FileListFailureText(FileListOutcome outcome) {
+    switch (outcome) {
+    case FileListOutcome::NoInstallFolder:
+        return L"未找到安装目录，没有删除任何文件。";
+    case FileListOutcome::NotInstallFolder:
+        return L"安装信息指向的不是Korvessa的安装目录，没有删除任何文件。";
+    case FileListOutcome::NoTempFolder:
+        return L"未设置临时目录(TEMP)，找不到卸载文件列表，没有删除任何文件。";
+    case FileListOutcome::Missing:
+        return L"卸载文件列表不存在或无法读取，没有删除任何文件。";
+    case FileListOutcome::Malformed:
+        return L"卸载文件列表已损坏，没有删除任何文件。";
+    case FileListOutcome::NoNames:
+        return L"卸载文件列表是空的，没有删除任何文件。";
+    case FileListOutcome::NothingFound:
+        return L"卸载文件列表中的文件都不存在，没有删除任何文件。";
+    case FileListOutcome::Complete:
+    case FileListOutcome::FilesRemain:
+        break;
+    }
+    return L"";
 }
 
 } // namespace
@@ -119,7 +200,7 @@ bool DeletedNothing(FileListOutcome outcome) {
 }
 
 FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::string& listText,
-                                 const std::wstring& uninstaller) {
+                                 const std::wstring& uninstaller, const Removals& removals) {
     FileStepResult result;
     result.installFolder = installFolder;
     if (installFolder.empty())
@@ -157,7 +238,7 @@ FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::s
         if (std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
                         [&](const wchar_t* own) { return NameKey(path) == NameKey(installFolder + own); }))
             continue;
-        (void)DeleteWithoutFollowingLinks(path);
+        (void)removals.path(path);
         attempted.emplace_back(name, path);
     }
     for (const wchar_t* own : kOwnFiles) {
@@ -185,6 +266,8 @@ FileStepResult DeleteListedFiles(const std::wstring& installFolder, const std::s
     result.uninstallerKept = FileExists(uninstaller.c_str()) && FileExists((installFolder + kFileListName).c_str());
     result.outcome = result.notDeleted.empty() && result.notListed.empty() ? FileListOutcome::Complete
                                                                            : FileListOutcome::FilesRemain;
+    if (!result.notListed.empty())
+        result.folderLeft = FolderLeft(installFolder, result.notListed, result.ownFiles);
     for (const std::wstring& name : result.notDeleted)
         VLOG(L"未能删除: %s", name.c_str());
     for (const std::wstring& name : result.notListed)
@@ -217,74 +300,211 @@ FileStepResult UninstallFilesStep() {
     return DeleteListedFiles(result.installFolder, text, uninstaller);
 }
 
-UninstallEnding EndingAfterFiles(const FileStepResult& files) {
-    if (DeletedNothing(files.outcome))
-        return UninstallEnding::NothingDeleted;
-    if (files.notDeleted.empty() && files.notListed.empty())
-        return UninstallEnding::Complete;
-    // Only files that a later run deletes, and an uninstaller the entry can run: the entry stays for that run.
-    if (files.notListed.empty() && files.uninstallerKept)
-        return UninstallEnding::RunAgain;
-    return UninstallEnding::DeleteByHand;
+const Removals& SystemRemovals() {
+    static const Removals removals{
+        [](const std::wstring& path) {
+            (void)DeleteWithoutFollowingLinks(path);
+            return Gone(path);
+        },
+        [](HKEY root, const std::wstring& key, REGSAM view) {
+            return DeleteRegistryKeyInView(root, key, view) || KeyGone(root, key, view);
+        },
+        [](HKEY root, const std::wstring& key, REGSAM view, const std::wstring& value) {
+            UniqueRegKey opened;
+            const LSTATUS found = ::RegOpenKeyExW(root, key.c_str(), 0, KEY_SET_VALUE | view, opened.put());
+            if (found == ERROR_FILE_NOT_FOUND)
+                return true;
+            const LSTATUS deleted = found == ERROR_SUCCESS ? ::RegDeleteValueW(opened.get(), value.c_str()) : found;
+            if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND)
+                VLOG(L"删除注册表值失败: %s\\%s, err=%ld", key.c_str(), value.c_str(), static_cast<long>(deleted));
+            return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+        }};
+    return removals;
 }
 
 std::wstring ClientStartMenuFolder() {
     return ClientMenuFolderIn(GetStartMenuFolder());
 }
 
-void DeleteStartMenuShortcuts(const std::wstring& folder, Removal removal) {
+std::vector<std::wstring> DeleteStartMenuShortcuts(const std::wstring& folder, Removal removal,
+                                                   const Removals& removals) {
+    std::vector<std::wstring> left;
     if (folder.empty())
-        return;
+        return left;
     // A linked folder leads elsewhere: what is behind it is not the client's.
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return;
+        return left;
     std::vector<std::wstring> shortcuts{ClientMenuShortcut(folder)};
     if (removal == Removal::Everything)
         shortcuts.push_back(UninstallerMenuShortcut(folder));
     for (const std::wstring& shortcut : shortcuts) {
         const DWORD found = ::GetFileAttributesW(shortcut.c_str());
-        if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            (void)DeleteWithoutFollowingLinks(shortcut);
+        if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) == 0 && !removals.path(shortcut))
+            left.push_back(shortcut);
     }
     // Only an empty folder can be removed: anything the user put there keeps it.
     if (removal == Removal::Everything && !::RemoveDirectoryW(folder.c_str()))
         VLOG(L"开始菜单目录未删除: %s, err=%lu", folder.c_str(), ::GetLastError());
+    return left;
 }
 
-bool DeleteShortcutStep(Removal removal, const std::wstring& startMenuFolder) {
+std::vector<std::wstring> DeleteShortcutStep(Removal removal, const std::wstring& startMenuFolder,
+                                             const Removals& removals) {
+    std::vector<std::wstring> left;
     std::wstring shortcut;
     if (ReadUninstallValue(L"DisplayShortcut", &shortcut)) {
         // The value names one shortcut file; whatever else it names (a folder, a drive) is not ours to delete.
         const DWORD attributes = ::GetFileAttributesW(shortcut.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            EndsWithNoCase(shortcut, L".lnk"))
-            (void)DeleteWithoutFollowingLinks(shortcut);
+            EndsWithNoCase(shortcut, L".lnk") && !removals.path(shortcut))
+            left.push_back(shortcut);
     }
-    DeleteStartMenuShortcuts(startMenuFolder, removal);
-    return true;
+    const std::vector<std::wstring> menu = DeleteStartMenuShortcuts(startMenuFolder, removal, removals);
+    left.insert(left.end(), menu.begin(), menu.end());
+    for (const std::wstring& path : left)
+        VLOG(L"快捷方式未能删除: %s", path.c_str());
+    return left;
 }
 
-bool DeleteRegistryStep(Removal removal) {
-    bool result = true;
-    if (removal == Removal::Everything) {
-        result = DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
-    } else {
-        UniqueRegKey entry;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, entry.put()) ==
-            ERROR_SUCCESS)
-            (void)::RegDeleteValueW(entry.get(), L"DisplayIcon");
-    }
-    (void)DeleteRegistryKey(HKEY_CURRENT_USER, kClientSettingsKey);
+RegistryStepResult DeleteRegistryStep(Removal removal, const Removals& removals) {
+    RegistryStepResult result;
+    if (removal == Removal::Everything)
+        result.entryGone = removals.key(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
+    // An entry that stays must not show the icon of a client that is gone.
+    if (!result.entryGone)
+        result.iconLeft = !removals.value(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY, L"DisplayIcon");
+    result.settingsLeft = !removals.key(HKEY_CURRENT_USER, kClientSettingsKey, 0);
+    if (removal == Removal::Everything && !result.entryGone)
+        VLOG(L"卸载信息未能删除");
+    if (result.iconLeft)
+        VLOG(L"卸载信息的DisplayIcon未能删除");
+    if (result.settingsLeft)
+        VLOG(L"客户端设置未能删除");
     return result;
 }
 
-std::vector<std::wstring> DeleteOwnFiles(const std::vector<std::wstring>& paths) {
+std::vector<std::wstring> DeleteOwnFiles(const std::vector<std::wstring>& paths, const Removals& removals) {
     for (const std::wstring& path : paths)
-        (void)DeleteWithoutFollowingLinks(path);
+        (void)removals.path(path);
     // Judged after all are deleted: a failure logged above recreates the log, which goes last.
     std::vector<std::wstring> left;
     std::copy_if(paths.begin(), paths.end(), std::back_inserter(left), PathExists);
     return left;
+}
+
+UninstallPlan::UninstallPlan(FileStepResult files) : m_files(std::move(files)) {
+    if (DeletedNothing(m_files.outcome))
+        return;
+    // Only files that a later run deletes, and an uninstaller the entry can run: the entry stays for that run, and
+    // of the rest only what points at the client's program goes, once that program is gone.
+    const bool runAgain = !m_files.notDeleted.empty() && m_files.notListed.empty() && m_files.uninstallerKept;
+    if (!runAgain) {
+        m_runsLaterSteps = true;
+        m_removal = Removal::Everything;
+        m_ownFilesPlanned = true;
+    } else if (m_files.clientGone) {
+        m_runsLaterSteps = true;
+        m_removal = Removal::ClientOnly;
+    }
+}
+
+bool UninstallPlan::RemovesOwnFiles() const {
+    return m_ownFilesPlanned && m_registryDone && m_registry.entryGone;
+}
+
+void UninstallPlan::ShortcutsLeft(const std::vector<std::wstring>& paths) {
+    m_shortcutsLeft = paths;
+}
+
+void UninstallPlan::RegistryLeft(const RegistryStepResult& registry) {
+    m_registry = registry;
+    m_registryDone = true;
+}
+
+void UninstallPlan::OwnFilesLeft(const std::vector<std::wstring>& paths) {
+    m_ownFilesLeft = paths;
+    m_ownFilesDone = true;
+}
+
+bool UninstallPlan::EntryRunsUninstaller() const {
+    return !(m_registryDone && m_registry.entryGone) && m_files.uninstallerKept;
+}
+
+std::vector<std::wstring> UninstallPlan::StayedOutside() const {
+    std::vector<std::wstring> stayed;
+    if (m_removal == Removal::Everything && m_registryDone && !m_registry.entryGone)
+        stayed.push_back(L"卸载信息");
+    if (m_registry.iconLeft && m_files.clientGone)
+        stayed.push_back(L"卸载信息中的程序图标(DisplayIcon)");
+    stayed.insert(stayed.end(), m_shortcutsLeft.begin(), m_shortcutsLeft.end());
+    if (m_registry.settingsLeft)
+        stayed.push_back(std::wstring(L"注册表项HKEY_CURRENT_USER\\") + kClientSettingsKey);
+    return stayed;
+}
+
+UninstallEnding UninstallPlan::Ending() const {
+    if (DeletedNothing(m_files.outcome))
+        return UninstallEnding::NothingDeleted;
+    if (!(m_registryDone && m_registry.entryGone))
+        return EntryRunsUninstaller() ? UninstallEnding::RunAgain : UninstallEnding::DeleteByHand;
+    const bool left = !m_files.notDeleted.empty() || !m_files.notListed.empty() || !m_ownFilesLeft.empty() ||
+                      !StayedOutside().empty();
+    return left ? UninstallEnding::DeleteByHand : UninstallEnding::Complete;
+}
+
+std::wstring UninstallPlan::PageText() const {
+    const std::wstring& folder = m_files.installFolder;
+    const std::vector<std::wstring> stayed = StayedOutside();
+    std::wstring text;
+    switch (Ending()) {
+    case UninstallEnding::Complete:
+        return text;
+    case UninstallEnding::NothingDeleted:
+        return std::wstring(FileListFailureText(m_files.outcome)) + L"\n卸载信息已保留，可稍后重新运行卸载程序。";
+    case UninstallEnding::RunAgain:
+        if (!m_files.notDeleted.empty())
+            text += L"以下文件正被其他程序使用或没有权限，未能删除：\n" + NamesText(m_files.notDeleted) + L"\n";
+        if (!stayed.empty())
+            text += L"以下项目未能删除：\n" + NamesText(stayed) + L"\n";
+        if (!m_files.notListed.empty())
+            text += L"安装目录中还有卸载文件列表未包含的文件，卸载后请手动删除该目录：\n" + folder + L"\n";
+        text += m_files.notDeleted.empty() ? L"再次运行卸载程序即可完成卸载。"
+                                           : L"关闭占用它们的程序后，再次运行卸载程序即可完成卸载。";
+        return text;
+    case UninstallEnding::DeleteByHand:
+        break;
+    }
+    // Nothing runs the uninstaller again: what is left goes by hand.
+    std::vector<std::wstring> files;
+    if (!m_files.notListed.empty()) {
+        // The list does not know the whole installation: the folder goes, with everything that is left in it.
+        files = m_files.folderLeft;
+    } else {
+        files = m_files.notDeleted;
+    }
+    const std::vector<std::wstring>& ownLeft = m_ownFilesDone ? m_ownFilesLeft : m_files.ownFiles;
+    for (const std::wstring& path : ownLeft)
+        files.push_back(path.substr(folder.size()));
+    if (!m_files.notListed.empty())
+        text += L"卸载文件列表未包含安装目录中的全部文件，请手动删除整个安装目录：\n" + folder + L"\n目录中还有" +
+                NamesText(files) + L"\n";
+    else if (!files.empty())
+        text += L"以下文件未能删除，请手动删除：\n" + folder + L"\n" + NamesText(files) + L"\n";
+    if (!stayed.empty())
+        text += L"以下项目未能删除，请手动删除：\n" + NamesText(stayed) + L"\n";
+    if (!text.empty())
+        text.pop_back(); // the last line's break
+    return text;
+}
+
+bool UninstallPlan::LogGone() const {
+    if (!m_ownFilesDone)
+        return false;
+    for (const std::wstring& path : m_files.ownFiles) {
+        if (NameKey(FileNameFromPath(path)) == NameKey(kLogName))
+            return std::find(m_ownFilesLeft.begin(), m_ownFilesLeft.end(), path) == m_ownFilesLeft.end();
+    }
+    return false;
 }

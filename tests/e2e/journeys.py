@@ -11,6 +11,7 @@ JOURNEYs (method names, e.g. uninstall_while_accelerating) run those journeys al
 
 import contextlib
 import glob
+import json
 import os
 import re
 import shutil
@@ -60,6 +61,8 @@ UNINSTALLER_QUESTION = Layout("""<Window size="335,255"><VerticalLayout>
                   </HorizontalLayout></VerticalLayout></Window>""")
 # A file of the user's at the root of the drive, which a tampered uninstall entry must not reach.
 ROOT_CANARY = "velkaro-e2e-canary.txt"
+# A desktop shortcut that the entry names, in a folder of the test's own (the prefix's desktop may be the host user's).
+HELD_SHORTCUT = "C:\\velkaro-e2e-desktop\\Korvessa.lnk"
 
 
 # Longer than the system double-click time (500 ms by default).
@@ -505,27 +508,40 @@ class Journeys:
             os.remove(canary)
 
     def uninstall_incomplete(self):
-        """Lists that leave the client installed, or part of it. A list that names nothing there changes nothing and
-        keeps the entry and settings; a list that leaves files which no run of the uninstaller deletes takes the entry
-        and settings with it (nothing may claim an uninstaller that cannot finish) and leaves the files for the user to
-        delete by hand, as the finish page says."""
+        """Lists that leave the client installed, or part of it, and a shortcut that cannot be deleted. A list that
+        names nothing there changes nothing and keeps the entry and settings; a list that leaves files which no run of
+        the uninstaller deletes takes the entry and settings with it (nothing may claim an uninstaller that cannot
+        finish) and leaves the files for the user to delete by hand, as the finish page says: the whole folder, when
+        the list does not know all of it. A shortcut in use stays, named on the finish page."""
+        folder = windows_path(self.install)
+        # name, list (None: the installed one without the log, which then keeps the finish page's words), why nothing
+        # was deleted (None: the uninstall went ahead), files kept, words of the finish page, whether the desktop
+        # shortcut is held open.
         cases = (
             ("empty-name-in-the-middle", '[{"name":"Velkaro.exe"},{"name":""},{"name":"Torv.exe"}]', None,
-             ["Torv.exe", "skin.txt", "Tamsel.exe"]),
+             ["Torv.exe", "skin.txt", "Tamsel.exe"], (), False),
             ("names-matching-nothing", '[{"name":"gone.dll"},{"name":"old\\\\skin.png"}]', "文件都不存在",
-             ["Velkaro.exe", "Torv.exe"]),
-            ("old-list-naming-only-the-log", '[{"name":"log2.log"}]', None, ["Velkaro.exe", "Torv.exe"]),
+             ["Velkaro.exe", "Torv.exe"], (), False),
+            ("old-list-naming-only-the-log", '[{"name":"log2.log"}]', None, ["Velkaro.exe", "Torv.exe"], (), False),
+            ("old-list-naming-one-program", '[{"name":"Torv.exe"}]', None, ["Velkaro.exe", "skin.txt", "Tamsel.exe"],
+             ("请手动删除整个安装目录", folder, "Velkaro.exe"), False),
+            ("desktop-shortcut-in-use", None, None, ["log2.log"], ("请手动删除", HELD_SHORTCUT), True),
         )
-        for name, listed, reason, kept in cases:
+        for name, listed, reason, kept, page, hold_shortcut in cases:
             with self.step(f"uninstall-incomplete-{name}"):
                 self.reinstall()
                 wine("reg", "add", CLIENT_KEY + r"\appinfo", "/v", "e2e", "/t", "REG_SZ", "/d", "kept", "/f",
                      check=True)
+                if listed is None:
+                    with open(os.path.join(self.install, "Tamsel.dat")) as f:
+                        listed = json.dumps([entry for entry in json.load(f) if entry["name"] != "log2.log"])
                 with open(os.path.join(self.install, "Tamsel.dat"), "w") as f:
                     f.write(listed + "\n")
                 # The client has run before: its log is there, and the old list names it alone.
                 with open(os.path.join(self.install, "log2.log"), "wb") as f:
                     f.write("\ufeff[2026-01-01 00:00:00]客户端正常关闭\r\n".encode("utf-16-le"))
+                logged_before = len(self.uninstaller_log())
+                holder = self.hold_desktop_shortcut() if hold_shortcut else None
                 program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
                 click_control(wizard, "unins_btn")
                 if reason:
@@ -533,6 +549,7 @@ class Journeys:
                              lambda: reason in self.uninstaller_log(), 60)
                 else:
                     wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None, 60)
+                told = wait_for("the finish page", lambda: self.finish_page_told(logged_before), 60) if page else None
                 time.sleep(1)  # the finish page is painted after the log line
                 self.shots.take(f"uninstall-incomplete-{name}-page")
                 for file in kept:
@@ -542,7 +559,40 @@ class Journeys:
                     assert entry is not None and settings is not None, "the entry or the client's settings went"
                 else:
                     assert entry is None and settings is None, "the entry or the client's settings stayed"
+                for words in page:
+                    assert words in told, f"the finish page does not say {words!r}: {told}"
+                if holder:
+                    shortcut, process = holder
+                    log(f"    page: {told}\n    left: folder {sorted(os.listdir(self.install))}")
+                    assert os.path.exists(shortcut), "the shortcut in use went"
+                    assert sorted(os.listdir(self.install)) == ["log2.log"], os.listdir(self.install)
+                    process.stdin.close()
+                    process.wait(timeout=30)
+                    # WINE: the refused deletion still takes the file once the holder has closed it; on Windows it stays
+                    # for the user to delete.
+                    log(f"    left once the holder ended: shortcut {os.path.exists(shortcut)}")
+                    if os.path.exists(shortcut):
+                        os.remove(shortcut)
+                    os.rmdir(os.path.dirname(shortcut))
                 finish_uninstaller(program, wizard)
+
+    def hold_desktop_shortcut(self):
+        """A desktop shortcut named by the entry, held open by another program (no deleting while it is open); the
+        shortcut as this side reaches it, and the holder, which ends when its input is closed."""
+        shortcut = HELD_SHORTCUT
+        here = self.unix_path(shortcut)
+        os.makedirs(os.path.dirname(here), exist_ok=True)
+        with open(here, "wb") as f:
+            f.write(b"L\0\0\0")
+        wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayShortcut", "/t", "REG_SZ", "/d", shortcut, "/f", "/reg:32",
+             check=True)
+        # cmd opens the redirection's file without sharing its deletion and keeps it open while "set /p" waits for a
+        # line of input; the prompt it writes there says that the file is open.
+        holder = subprocess.Popen(["wine", "cmd", "/c", f"set /p held=held>>{shortcut}"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the shortcut to be held", lambda: holder.poll() is not None or b"held" in open(here, "rb").read())
+        assert holder.poll() is None, f"the program to hold the shortcut ended with {holder.returncode}"
+        return here, holder
 
     def uninstall_while_accelerating(self):
         with self.step("reinstalled-and-accelerating"):

@@ -124,6 +124,34 @@ protected:
         window_->SendMessage(WM_LBUTTONUP, 0, at);
     }
 
+    // The entry runs the uninstaller again, which starts from its list, copied into TEMP as the uninstaller does when
+    // it moves there: that run completes the uninstall.
+    void ExpectRunAgainCompletes(const std::wstring& install, const std::vector<std::wstring>& installed,
+                                 const std::wstring& desktop) {
+        ASSERT_TRUE(CopyFileW((install + L"Tamsel.dat").c_str(), (temp + L"\\Tamsel.dat").c_str(), FALSE));
+        Open();
+        Click(L"unins_btn");
+        ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
+        EXPECT_EQ(CWideString(L"卸载完成"), Find(L"unins_end_title").GetText().GetData());
+        for (const std::wstring& file : installed)
+            EXPECT_FALSE(FileExists(install + file)) << testing::PrintToString(file);
+        EXPECT_FALSE(FileExists(install + L"cache"));
+        EXPECT_FALSE(EntryExists());
+        EXPECT_FALSE(FileExists(desktop));
+        EXPECT_FALSE(FileExists(startMenuFolder));
+        EXPECT_FALSE(UserKeyExists());
+    }
+
+    // What a row of a table left, so that the next one starts afresh.
+    void ClearInstallation(const std::wstring& install, const std::wstring& desktop) {
+        CloseWindow();
+        DeletePath(install);
+        DeletePath(startMenuFolder);
+        DeletePath(desktop);
+        (void)DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
+        (void)DeleteRegistryKey(HKEY_CURRENT_USER, kClientSettingsKey);
+    }
+
     RecordingListener listener;
     std::vector<std::wstring> questions;
     int exits = 0;
@@ -205,11 +233,13 @@ TEST_F(MainWndTest, the_worker_ends_the_client_before_it_deletes_anything) {
     };
     steps.deleteShortcuts = [&](Removal) {
         order.push_back("shortcuts");
-        return true;
+        return std::vector<std::wstring>{};
     };
     steps.deleteRegistry = [&](Removal) {
         order.push_back("registry");
-        return true;
+        RegistryStepResult registry;
+        registry.entryGone = true;
+        return registry;
     };
     steps.deleteOwnFiles = [&](const std::vector<std::wstring>&) {
         order.push_back("own files");
@@ -292,25 +322,59 @@ TEST_F(MainWndTest, enter_close_tray_and_right_button_are_the_windows_own) {
 
 namespace {
 
-// Whether anything the uninstall left points at a program that is gone: the entry's values, the shortcuts, and the
-// saved account, which goes once the client's program is gone.
-void ExpectNothingDangles(const std::wstring& install, const std::wstring& desktop, const std::wstring& startMenu,
-                          bool entry, bool icon, bool settings) {
+// Whether anything the uninstall left points at a program that is gone without the finish page (tip) naming it:
+// the entry's values, the shortcuts, and the saved account, which goes once the client's program is gone. An entry
+// that stays always runs an uninstaller that can finish the job.
+void ExpectNothingDanglesUnnamed(const std::wstring& install, const std::wstring& desktop,
+                                 const std::wstring& startMenu, const std::wstring& tip) {
     const bool client = FileExists(install + L"Velkaro.exe");
+    const auto named = [&tip](const std::wstring& words) { return tip.find(words) != std::wstring::npos; };
     std::wstring uninstaller;
+    const bool entry = ReadUninstallValue(L"UninstallString", &uninstaller);
     if (entry) {
-        EXPECT_TRUE(ReadUninstallValue(L"UninstallString", &uninstaller));
         EXPECT_TRUE(FileExists(uninstaller)) << "the entry runs an uninstaller that is there";
         EXPECT_TRUE(FileExists(FolderOfPath(uninstaller) + L"Tamsel.dat")) << "with its list";
         EXPECT_TRUE(IsClientInstallFolder(FolderOfPath(uninstaller))) << "which accepts its folder";
     }
-    EXPECT_TRUE(!icon || client) << "DisplayIcon names the client's program";
-    EXPECT_TRUE(client || !(FileExists(desktop) || FileExists(startMenu + L"\\启动Korvessa.lnk")))
-        << "a shortcut starts the client's program";
-    EXPECT_TRUE(!FileExists(startMenu + L"\\卸载Korvessa.lnk") || (entry && FileExists(uninstaller)))
+    std::wstring icon;
+    EXPECT_TRUE(client || !ReadUninstallValue(L"DisplayIcon", &icon) || named(L"DisplayIcon"))
+        << "DisplayIcon names the client's program";
+    for (const std::wstring& shortcut : {desktop, startMenu + L"\\启动Korvessa.lnk"})
+        EXPECT_TRUE(client || !FileExists(shortcut) || named(shortcut))
+            << testing::PrintToString(shortcut) << " starts the client's program";
+    const std::wstring uninstallLink = startMenu + L"\\卸载Korvessa.lnk";
+    EXPECT_TRUE(!FileExists(uninstallLink) || (entry && FileExists(uninstaller)) || named(uninstallLink))
         << "a shortcut starts the uninstaller";
-    EXPECT_EQ(client, settings) << "the saved account stays while the client's program does";
+    UniqueRegKey settings;
+    const bool settingsLeft =
+        RegOpenKeyExW(HKEY_CURRENT_USER, kClientSettingsKey, 0, KEY_READ, settings.put()) == ERROR_SUCCESS;
+    if (client)
+        EXPECT_TRUE(settingsLeft) << "the saved account stays while the client's program does";
+    else
+        EXPECT_TRUE(!settingsLeft || named(L"HKEY_CURRENT_USER\\Software\\Velkaro")) << "the saved account";
 }
+
+// The system's removals, but for those a test refuses: they leave what they name and report it still there.
+struct Refusals {
+    std::vector<std::wstring> paths;
+    bool entry = false, icon = false, settings = false;
+
+    Removals Make() const {
+        const Removals system = SystemRemovals();
+        const Refusals refused = *this;
+        return Removals{[system, refused](const std::wstring& path) {
+                            return std::find(refused.paths.begin(), refused.paths.end(), path) == refused.paths.end() &&
+                                   system.path(path);
+                        },
+                        [system, refused](HKEY root, const std::wstring& key, REGSAM view) {
+                            return !(root == HKEY_LOCAL_MACHINE ? refused.entry : refused.settings) &&
+                                   system.key(root, key, view);
+                        },
+                        [system, refused](HKEY root, const std::wstring& key, REGSAM view, const std::wstring& value) {
+                            return !(refused.icon && value == L"DisplayIcon") && system.value(root, key, view, value);
+                        }};
+    }
+};
 
 } // namespace
 
@@ -457,32 +521,16 @@ TEST_F(MainWndTest, every_uninstall_ends_complete_or_says_how_to_finish_it) {
         EXPECT_EQ(row.uninstallLink, FileExists(startMenuFolder + L"\\卸载Korvessa.lnk"));
         EXPECT_EQ(row.entry || row.uninstallLink, FileExists(startMenuFolder)) << "the Start Menu folder";
         EXPECT_EQ(row.settings, UserKeyExists());
-        ExpectNothingDangles(install, desktop, startMenuFolder, EntryExists(), EntryHasValue(L"DisplayIcon"),
-                             UserKeyExists());
+        ExpectNothingDanglesUnnamed(install, desktop, startMenuFolder, tip);
         EXPECT_TRUE(row.held == nullptr || FileExists(install + row.held)) << "a file in use stays";
 
         // What held it up has ended; the entry runs the uninstaller again, which starts from its list, copied into
         // TEMP as the uninstaller does when it moves there.
         held.reset();
         if (row.entry && row.held != nullptr) {
-            ASSERT_TRUE(CopyFileW((install + L"Tamsel.dat").c_str(), (temp + L"\\Tamsel.dat").c_str(), FALSE));
-            Open();
-            Click(L"unins_btn");
-            ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
-            EXPECT_EQ(CWideString(L"卸载完成"), Find(L"unins_end_title").GetText().GetData());
-            for (const std::wstring& file : installed)
-                EXPECT_FALSE(FileExists(install + file)) << testing::PrintToString(file);
-            EXPECT_FALSE(FileExists(install + L"cache"));
-            EXPECT_FALSE(EntryExists());
-            EXPECT_FALSE(FileExists(desktop));
-            EXPECT_FALSE(FileExists(startMenuFolder));
-            EXPECT_FALSE(UserKeyExists());
+            ExpectRunAgainCompletes(install, installed, desktop);
         }
-        CloseWindow();
-        DeletePath(install);
-        DeletePath(startMenuFolder);
-        (void)DeleteRegistryKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY);
-        (void)DeleteRegistryKey(HKEY_CURRENT_USER, kClientSettingsKey);
+        ClearInstallation(install, desktop);
     }
 }
 
@@ -500,8 +548,14 @@ TEST_F(MainWndTest, quitting_while_the_worker_runs_ends_it_before_it_touches_the
         WaitForSingleObject(never.get(), INFINITE); // a step that is still running when the user quits
         return FileStepResult{};
     };
-    steps.deleteShortcuts = [&](Removal) { return ++laterSteps > 0; };
-    steps.deleteRegistry = [&](Removal) { return ++laterSteps > 0; };
+    steps.deleteShortcuts = [&](Removal) {
+        ++laterSteps;
+        return std::vector<std::wstring>{};
+    };
+    steps.deleteRegistry = [&](Removal) {
+        ++laterSteps;
+        return RegistryStepResult{};
+    };
     steps.deleteOwnFiles = [&](const std::vector<std::wstring>&) {
         ++laterSteps;
         return std::vector<std::wstring>{};
@@ -521,4 +575,113 @@ TEST_F(MainWndTest, quitting_while_the_worker_runs_ends_it_before_it_touches_the
     EXPECT_EQ(0, laterSteps.load()) << "the steps after the cut-off one never run";
     EXPECT_TRUE(EntryExists());
     EXPECT_TRUE(UserKeyExists());
+}
+
+TEST_F(MainWndTest, a_removal_that_is_refused_is_named_and_the_uninstall_can_still_be_finished) {
+    using Names = std::vector<std::wstring>;
+    const Names installed = {L"Velkaro.exe", L"Tamsel.exe", L"Tamsel.dat", L"log2.log", L"skin.txt", L"update.exe"};
+    const std::string list = R"([{"name":"Velkaro.exe"},{"name":"Tamsel.exe"},{"name":"skin.txt"},)"
+                             R"({"name":"update.exe"},{"name":"Tamsel.dat"},{"name":"log2.log"}])";
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    const std::wstring desktop = scratch.File(L"Desktop\\Korvessa.lnk");
+    const std::wstring startLink = L"启动Korvessa.lnk";
+    const std::wstring uninstallLink = L"卸载Korvessa.lnk";
+    // The files of the installation by name, the shortcuts as "desktop" and by their names in the Start Menu, the
+    // registry data as "entry", "DisplayIcon" and "settings".
+    const auto pathOf = [&](const std::wstring& what) {
+        if (what == L"desktop")
+            return desktop;
+        if (what == startLink || what == uninstallLink)
+            return startMenuFolder + L"\\" + what;
+        return install + what;
+    };
+    const Names own = {L"Tamsel.exe", L"Tamsel.dat", L"log2.log"};
+    const Names heldFiles = {L"Tamsel.exe", L"Tamsel.dat", L"log2.log", L"skin.txt"};
+    struct Row {
+        Names refused;
+        UninstallEnding ending;
+        Names says, left;
+    };
+    using E = UninstallEnding;
+    const Row rows[] = {
+        {{L"skin.txt"},
+         E::RunAgain,
+         {L"skin.txt"},
+         {L"entry", uninstallLink, L"Tamsel.exe", L"Tamsel.dat", L"log2.log", L"skin.txt"}},
+        {{L"desktop"}, E::DeleteByHand, {desktop}, {L"desktop"}},
+        {{startLink}, E::DeleteByHand, {pathOf(startLink)}, {startLink}},
+        {{uninstallLink}, E::DeleteByHand, {pathOf(uninstallLink)}, {uninstallLink}},
+        {{L"entry"}, E::RunAgain, {L"卸载信息"}, {L"entry", L"Tamsel.exe", L"Tamsel.dat", L"log2.log"}},
+        {{L"entry", L"DisplayIcon"},
+         E::RunAgain,
+         {L"卸载信息", L"DisplayIcon"},
+         {L"entry", L"DisplayIcon", L"Tamsel.exe", L"Tamsel.dat", L"log2.log"}},
+        {{L"update.exe", L"DisplayIcon"},
+         E::RunAgain,
+         {L"update.exe", L"DisplayIcon"},
+         {L"entry", L"DisplayIcon", uninstallLink, L"Tamsel.exe", L"Tamsel.dat", L"log2.log", L"update.exe"}},
+        {{L"settings"}, E::DeleteByHand, {L"HKEY_CURRENT_USER\\Software\\Velkaro"}, {L"settings"}},
+        {{L"Tamsel.exe"}, E::DeleteByHand, {install + L"\nTamsel.exe"}, {L"Tamsel.exe"}},
+        {{L"Tamsel.dat"}, E::DeleteByHand, {install + L"\nTamsel.dat"}, {L"Tamsel.dat"}},
+        {{L"log2.log"}, E::DeleteByHand, {install + L"\nlog2.log"}, {L"log2.log"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.refused));
+        const auto isIn = [](const Names& names, const std::wstring& what) {
+            return std::find(names.begin(), names.end(), what) != names.end();
+        };
+        ASSERT_TRUE(CreateDirectoryTree(install));
+        ASSERT_TRUE(CreateDirectoryTree(scratch.File(L"Desktop")));
+        ASSERT_TRUE(CreateDirectoryTree(startMenuFolder));
+        for (const std::wstring& file : installed)
+            WriteFileBytes(install + file, file == L"Tamsel.dat" ? list : "x");
+        for (const std::wstring& shortcut : {std::wstring(L"desktop"), startLink, uninstallLink})
+            WriteFileBytes(pathOf(shortcut), "link");
+        WriteEntry(install + L"Tamsel.exe", desktop);
+        WriteEntryValue(L"DisplayIcon", install + L"Velkaro.exe");
+        WriteUserKey();
+        WriteFileBytes(temp + L"\\Tamsel.dat", list);
+
+        // The real steps, but for what the row refuses.
+        Refusals refusals;
+        for (const std::wstring& what : row.refused)
+            refusals.paths.push_back(pathOf(what));
+        refusals.entry = isIn(row.refused, L"entry");
+        refusals.icon = isIn(row.refused, L"DisplayIcon");
+        refusals.settings = isIn(row.refused, L"settings");
+        const Removals removals = refusals.Make();
+        CMainWnd::Actions steps;
+        steps.deleteFiles = [&] {
+            return DeleteListedFiles(ReadInstallFolder(), ReadFileToString(temp + L"\\Tamsel.dat"),
+                                     install + L"Tamsel.exe", removals);
+        };
+        steps.deleteShortcuts = [&](Removal removal) { return DeleteShortcutStep(removal, startMenuFolder, removals); };
+        steps.deleteRegistry = [&](Removal removal) { return DeleteRegistryStep(removal, removals); };
+        steps.deleteOwnFiles = [&](const Names& paths) { return DeleteOwnFiles(paths, removals); };
+        Open(1, &steps);
+        Click(L"unins_btn");
+        ASSERT_TRUE(PumpUntil([&] { return Find(L"ins_new_client_btn").IsVisible(); }, 10000));
+        const std::wstring tip = Find(L"unins_end_tip").GetText().GetData();
+        EXPECT_EQ(CWideString(L"卸载未完成"), Find(L"unins_end_title").GetText().GetData());
+        const bool runAgain = row.ending == E::RunAgain;
+        Names says = row.says;
+        says.push_back(runAgain ? L"再次运行卸载程序即可完成卸载" : L"请手动删除");
+        for (const std::wstring& words : says)
+            EXPECT_NE(std::wstring::npos, tip.find(words))
+                << testing::PrintToString(words) << " in " << testing::PrintToString(tip);
+        EXPECT_EQ(runAgain, tip.find(L"再次运行") != std::wstring::npos) << testing::PrintToString(tip);
+        EXPECT_EQ(isIn(row.left, L"entry"), EntryExists());
+        EXPECT_EQ(isIn(row.left, L"DisplayIcon"), EntryHasValue(L"DisplayIcon"));
+        EXPECT_EQ(isIn(row.left, L"settings"), UserKeyExists());
+        for (const std::wstring& shortcut : {std::wstring(L"desktop"), startLink, uninstallLink})
+            EXPECT_EQ(isIn(row.left, shortcut), FileExists(pathOf(shortcut))) << testing::PrintToString(shortcut);
+        for (const std::wstring& file : installed)
+            EXPECT_EQ(isIn(row.left, file), FileExists(install + file)) << testing::PrintToString(file);
+        ExpectNothingDanglesUnnamed(install, desktop, startMenuFolder, tip);
+
+        // What refused is free again: where the entry stayed, it runs the uninstaller again, which completes.
+        if (runAgain)
+            ExpectRunAgainCompletes(install, installed, desktop);
+        ClearInstallation(install, desktop);
+    }
 }

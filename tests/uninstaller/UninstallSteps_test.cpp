@@ -9,6 +9,24 @@
 
 #include <algorithm>
 
+namespace {
+
+// How the uninstall after this file step ends when every later removal succeeds.
+UninstallEnding EndingWhenEverythingElseGoes(const FileStepResult& files) {
+    UninstallPlan plan(files);
+    if (plan.RemovesShortcutsAndRegistry()) {
+        plan.ShortcutsLeft({});
+        RegistryStepResult registry;
+        registry.entryGone = plan.HowFar() == Removal::Everything;
+        plan.RegistryLeft(registry);
+    }
+    if (plan.RemovesOwnFiles())
+        plan.OwnFilesLeft({});
+    return plan.Ending();
+}
+
+} // namespace
+
 TEST(UninstallerText, split_by_any_of_and_the_folder_of_a_path) {
     struct Split {
         std::wstring text;
@@ -302,7 +320,7 @@ TEST(UninstallerFileList, the_step_keeps_the_uninstallers_own_files_and_tells_wh
         EXPECT_EQ(ownFiles, result.ownFiles) << "kept for the end, the log last";
         EXPECT_EQ(row.clientGone, result.clientGone);
         EXPECT_EQ(row.uninstallerKept, result.uninstallerKept);
-        EXPECT_EQ(row.ending, EndingAfterFiles(result));
+        EXPECT_EQ(row.ending, EndingWhenEverythingElseGoes(result));
         for (const std::wstring& file : all) {
             const bool left = std::find(row.left.begin(), row.left.end(), file) != row.left.end();
             EXPECT_EQ(left, FileExists(install + file)) << testing::PrintToString(file);
@@ -503,8 +521,11 @@ TEST_F(UninstallEntryTest, shortcut_and_registry_steps_remove_what_points_at_the
         WriteEntryValue(L"DisplayIcon", scratch.File(L"Velkaro\\Velkaro.exe"));
         WriteUserKey();
 
-        EXPECT_TRUE(DeleteShortcutStep(row.removal, folder));
-        EXPECT_TRUE(DeleteRegistryStep(row.removal));
+        EXPECT_EQ(std::vector<std::wstring>{}, DeleteShortcutStep(row.removal, folder));
+        const RegistryStepResult registry = DeleteRegistryStep(row.removal);
+        EXPECT_EQ(row.removal == Removal::Everything, registry.entryGone);
+        EXPECT_FALSE(registry.iconLeft);
+        EXPECT_FALSE(registry.settingsLeft);
         EXPECT_FALSE(FileExists(shortcut)) << "the desktop shortcut starts the client";
         for (const std::wstring& file : {start, uninstall, std::wstring(L"notes.txt")}) {
             const bool left =
@@ -519,8 +540,10 @@ TEST_F(UninstallEntryTest, shortcut_and_registry_steps_remove_what_points_at_the
         EXPECT_FALSE(UserKeyExists()) << "the saved account goes with the client's program";
         DeletePath(folder);
     }
-    EXPECT_FALSE(DeleteRegistryStep(Removal::Everything)) << "the entry is already gone";
-    EXPECT_TRUE(DeleteShortcutStep(Removal::Everything, folder)) << "no entry: nothing to delete";
+    // What is already gone counts as removed, not as refused.
+    const RegistryStepResult again = DeleteRegistryStep(Removal::Everything);
+    EXPECT_TRUE(again.entryGone && !again.iconLeft && !again.settingsLeft) << "the entry is already gone";
+    EXPECT_EQ(std::vector<std::wstring>{}, DeleteShortcutStep(Removal::Everything, folder)) << "nothing to delete";
 }
 
 TEST_F(UninstallEntryTest, a_shortcut_value_naming_anything_but_a_shortcut_file_deletes_nothing) {
@@ -530,7 +553,193 @@ TEST_F(UninstallEntryTest, a_shortcut_value_naming_anything_but_a_shortcut_file_
     WriteFileBytes(document, "x");
     for (const std::wstring& value : {folder, document, scratch.path()}) {
         WriteEntry(scratch.File(L"Velkaro\\Tamsel.exe"), value);
-        EXPECT_TRUE(DeleteShortcutStep(Removal::Everything, L""));
+        EXPECT_EQ(std::vector<std::wstring>{}, DeleteShortcutStep(Removal::Everything, L""));
         EXPECT_TRUE(FileExists(value)) << testing::PrintToString(value);
+    }
+}
+
+TEST(UninstallerFileList, a_list_that_does_not_know_the_whole_folder_leaves_all_of_it_to_the_user) {
+    ScratchTree scratch;
+    const std::wstring install = scratch.File(L"Velkaro") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install + L"cache"));
+    for (const wchar_t* file : {L"Velkaro.exe", L"skin.txt", L"Torv.exe", L"Tamsel.exe", L"Tamsel.dat", L"log2.log"})
+        WriteFileBytes(install + file, "x");
+    // An old list naming only the log: the log goes last, everything else stays.
+    const FileStepResult onlyLog = DeleteListedFiles(install, R"([{"name":"log2.log"}])", install + L"Tamsel.exe");
+    EXPECT_EQ(
+        (std::vector<std::wstring>{L"Velkaro.exe", L"Tamsel.dat", L"Tamsel.exe", L"Torv.exe", L"cache", L"skin.txt"}),
+        onlyLog.folderLeft)
+        << "what the list leaves first, then the rest of the folder but the log";
+    // A complete list leaves nothing for the user, whatever else is in the folder.
+    WriteFileBytes(install + L"notes.txt", "x");
+    const FileStepResult complete = DeleteListedFiles(
+        install, R"([{"name":"Velkaro.exe"},{"name":"skin.txt"},{"name":"Torv.exe"},{"name":"cache"}])",
+        install + L"Tamsel.exe");
+    EXPECT_EQ(FileListOutcome::Complete, complete.outcome);
+    EXPECT_EQ(std::vector<std::wstring>{}, complete.folderLeft);
+}
+
+TEST(UninstallerPlan, what_goes_after_the_files_and_how_the_uninstall_ends) {
+    using Names = std::vector<std::wstring>;
+    const std::wstring folder = L"C:\\Games\\Velkaro\\";
+    const std::wstring desktop = L"C:\\users\\u\\Desktop\\Korvessa.lnk";
+    struct Files {
+        FileListOutcome outcome;
+        Names notDeleted, notListed;
+        bool clientGone, uninstallerKept;
+    };
+    const Files complete{FileListOutcome::Complete, {}, {}, true, true};
+    const Files inUse{FileListOutcome::FilesRemain, {L"update.exe"}, {}, true, true};
+    const Files clientInUse{FileListOutcome::FilesRemain, {L"Velkaro.exe"}, {}, false, true};
+    const Files inUseNoList{FileListOutcome::FilesRemain, {L"update.exe"}, {}, true, false};
+    const Files onlyLog{FileListOutcome::FilesRemain, {}, {L"Velkaro.exe"}, false, true};
+    const Files noList{FileListOutcome::Missing, {}, {}, false, false};
+    enum class Later { Nothing, ClientOnly, Everything };
+    // refused: what the later steps could not remove: "desktop", "entry", "DisplayIcon", "settings", or an own file.
+    struct Row {
+        const char* what;
+        Files files;
+        Names refused;
+        Later later;
+        UninstallEnding ending;
+        Names says;
+    };
+    using E = UninstallEnding;
+    const Row rows[] = {
+        {"everything goes", complete, {}, Later::Everything, E::Complete, {}},
+        {"the list cannot be read", noList, {}, Later::Nothing, E::NothingDeleted, {L"卸载文件列表不存在"}},
+        {"a file in use", inUse, {}, Later::ClientOnly, E::RunAgain, {L"update.exe", L"关闭占用它们的程序后"}},
+        {"the client's program in use", clientInUse, {}, Later::Nothing, E::RunAgain, {L"Velkaro.exe"}},
+        {"a file in use, no list to run again",
+         inUseNoList,
+         {},
+         Later::Everything,
+         E::DeleteByHand,
+         {L"以下文件未能删除，请手动删除：\n" + folder + L"\nupdate.exe"}},
+        {"an old list naming only the log",
+         onlyLog,
+         {},
+         Later::Everything,
+         E::DeleteByHand,
+         {L"请手动删除整个安装目录：\n" + folder, L"Velkaro.exe、Tamsel.dat、Tamsel.exe、Torv.exe 等5项"}},
+        {"the entry", complete, {L"entry"}, Later::Everything, E::RunAgain, {L"以下项目未能删除：\n卸载信息\n"}},
+        {"the entry and its icon",
+         complete,
+         {L"entry", L"DisplayIcon"},
+         Later::Everything,
+         E::RunAgain,
+         {L"卸载信息、卸载信息中的程序图标(DisplayIcon)"}},
+        {"the entry, no list to run again",
+         inUseNoList,
+         {L"entry"},
+         Later::Everything,
+         E::DeleteByHand,
+         {L"update.exe、Tamsel.exe、Tamsel.dat、log2.log", L"以下项目未能删除，请手动删除：\n卸载信息"}},
+        {"the entry, with an old list",
+         onlyLog,
+         {L"entry"},
+         Later::Everything,
+         E::RunAgain,
+         {L"卸载信息", L"卸载后请手动删除该目录：\n" + folder}},
+        {"the desktop shortcut",
+         complete,
+         {L"desktop"},
+         Later::Everything,
+         E::DeleteByHand,
+         {L"以下项目未能删除，请手动删除：\n" + desktop}},
+        {"the settings",
+         complete,
+         {L"settings"},
+         Later::Everything,
+         E::DeleteByHand,
+         {L"HKEY_CURRENT_USER\\Software\\Velkaro"}},
+        {"the uninstaller's program",
+         complete,
+         {L"Tamsel.exe"},
+         Later::Everything,
+         E::DeleteByHand,
+         {L"以下文件未能删除，请手动删除：\n" + folder + L"\nTamsel.exe"}},
+        {"the log", complete, {L"log2.log"}, Later::Everything, E::DeleteByHand, {L"\nlog2.log"}},
+        {"a file in use and the icon",
+         inUse,
+         {L"DisplayIcon"},
+         Later::ClientOnly,
+         E::RunAgain,
+         {L"update.exe", L"DisplayIcon"}},
+        {"a file in use and the desktop shortcut",
+         inUse,
+         {L"desktop"},
+         Later::ClientOnly,
+         E::RunAgain,
+         {L"update.exe", desktop}},
+    };
+    const Names ownNames = {L"Tamsel.exe", L"Tamsel.dat", L"log2.log"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto refused = [&row](const std::wstring& what) {
+            return std::find(row.refused.begin(), row.refused.end(), what) != row.refused.end();
+        };
+        FileStepResult files;
+        files.outcome = row.files.outcome;
+        files.installFolder = folder;
+        files.notDeleted = row.files.notDeleted;
+        files.notListed = row.files.notListed;
+        files.clientGone = row.files.clientGone;
+        files.uninstallerKept = row.files.uninstallerKept;
+        if (!files.notListed.empty())
+            files.folderLeft = {L"Velkaro.exe", L"Tamsel.dat", L"Tamsel.exe", L"Torv.exe", L"skin.txt"};
+        Names own;
+        if (!DeletedNothing(files.outcome)) {
+            for (const std::wstring& name : ownNames)
+                own.push_back(folder + name);
+        }
+        files.ownFiles = own;
+
+        UninstallPlan plan(files);
+        EXPECT_EQ(row.later != Later::Nothing, plan.RemovesShortcutsAndRegistry());
+        if (row.later != Later::Nothing) {
+            EXPECT_EQ(row.later == Later::Everything ? Removal::Everything : Removal::ClientOnly, plan.HowFar());
+        }
+        EXPECT_FALSE(plan.RemovesOwnFiles()) << "not before the entry is known to be gone";
+        if (plan.RemovesShortcutsAndRegistry()) {
+            plan.ShortcutsLeft(refused(L"desktop") ? Names{desktop} : Names{});
+            RegistryStepResult registry;
+            registry.entryGone = plan.HowFar() == Removal::Everything && !refused(L"entry");
+            registry.iconLeft = refused(L"DisplayIcon");
+            registry.settingsLeft = refused(L"settings");
+            plan.RegistryLeft(registry);
+        }
+        // The own files go after everything has, but for the entry: an entry that stays runs the uninstaller.
+        const bool ownFilesGo = row.later == Later::Everything && !refused(L"entry");
+        EXPECT_EQ(ownFilesGo, plan.RemovesOwnFiles());
+        if (plan.RemovesOwnFiles()) {
+            Names ownLeft;
+            for (const std::wstring& path : own) {
+                if (refused(FileNameFromPath(path)))
+                    ownLeft.push_back(path);
+            }
+            plan.OwnFilesLeft(ownLeft);
+        }
+        EXPECT_EQ(ownFilesGo && !refused(L"log2.log"), plan.LogGone()) << "nothing is logged once the log is gone";
+
+        EXPECT_EQ(row.ending, plan.Ending());
+        const std::wstring text = plan.PageText();
+        EXPECT_EQ(row.ending == E::Complete, text.empty()) << testing::PrintToString(text);
+        Names says = row.says;
+        Names neverSays;
+        if (row.ending == E::RunAgain) {
+            says.push_back(L"再次运行卸载程序即可完成卸载。");
+        } else if (row.ending == E::DeleteByHand) {
+            says.push_back(L"请手动删除");
+            neverSays.push_back(L"再次运行");
+        }
+        if (!files.notListed.empty())
+            neverSays.push_back(L"以下文件未能删除"); // as if one file were all that is left
+        for (const std::wstring& words : says)
+            EXPECT_NE(std::wstring::npos, text.find(words))
+                << testing::PrintToString(words) << " in " << testing::PrintToString(text);
+        for (const std::wstring& words : neverSays)
+            EXPECT_EQ(std::wstring::npos, text.find(words))
+                << testing::PrintToString(words) << " in " << testing::PrintToString(text);
     }
 }
