@@ -118,16 +118,20 @@ done
 # programs ("could not load kernel32.dll"): the ready marker records the installation, the loaders it may use and the
 # prefix settings, and a change of any remakes it.
 wine_setup=$(dpkg-query -W -f='${Package}:${Architecture}=${Version} ' wine wine64 wine32:i386 libwine libwine:i386 2>/dev/null || true)
-wine_setup="$wine_setup loaders=$wine_loaders settings=$(sha256sum "$here/wine-prefix.reg" | cut -c1-16)"
+wine_setup="$wine_setup loaders=$wine_loaders settings=$(sha256sum "$here/wine-prefix.reg" | cut -c1-16) import=reg64"
 if [ ! -f "$WINEPREFIX/.velkaro-ready" ] || [ "$(cat "$WINEPREFIX/.velkaro-ready")" != "$wine_setup" ]; then
     rm -rf "$WINEPREFIX"
     echo "harness: creating the Wine prefix" >&2
-    # WINE: regedit reads a .reg file in the ANSI code page unless it is UTF-16 with a BOM. It runs by its path, the
-    # one process Wine starts (a bare name goes through start.exe, which starts it as a second one).
+    # WINE: a .reg file is read in the ANSI code page unless it is UTF-16 with a BOM. reg.exe runs by its path, the
+    # one process Wine starts (a bare name goes through start.exe, which starts it as a second one). Where Wine's
+    # 32-bit loader runs, that is the 32-bit reg.exe, which would write HKLM\Software into the 32-bit view alone
+    # (and the 64-bit programs' crash setting nowhere): the import names the 64-bit view, in which the file names
+    # both views' keys.
     if ! { timeout 300 wineboot -i >"$state/wineboot.log" 2>&1 &&
         timeout 120 wineserver -w &&
         iconv -f UTF-8 -t UTF-16 "$here/wine-prefix.reg" >"$state/prefix.reg" &&
-        timeout 120 wine 'C:\windows\regedit.exe' /S "Z:${state//\//\\}\\prefix.reg" >>"$state/wineboot.log" 2>&1 &&
+        timeout 120 wine 'C:\windows\system32\reg.exe' import "Z:${state//\//\\}\\prefix.reg" /reg:64 \
+            >>"$state/wineboot.log" 2>&1 &&
         timeout 120 wineserver -w; }; then
         {
             echo "harness: the Wine prefix $WINEPREFIX could not be made; the end of $state/wineboot.log:"

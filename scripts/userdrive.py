@@ -9,11 +9,14 @@ use the programs the same way. Runs with Debian's /usr/bin/python3 and nothing b
 
 import ctypes
 import hashlib
+import itertools
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
+import threading
 import time
 import urllib.error
 import urllib.parse
@@ -583,13 +586,117 @@ def exit_code(pid, timeout=30):
     return wait_for(f"process {pid} to end", ended, timeout)[0]
 
 
+def _proc_text(pid, name):
+    try:
+        with open(f"/proc/{pid}/{name}", "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+def _stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name (state first), or None once the process is gone."""
+    stat = _proc_text(pid, "stat")
+    return stat[stat.rfind(b")") + 2:].split() if stat else None
+
+
+def _running(pid):
+    fields = _stat_fields(pid)
+    return fields is not None and fields[0] != b"Z"
+
+
+def _children():
+    """The pids of this process's children: those it started and those it adopted (adopt_orphans)."""
+    me = str(os.getpid()).encode()
+    return [int(entry) for entry in os.listdir("/proc")
+            if entry.isdigit() and (_stat_fields(entry) or [b"", b""])[1:2] == [me]]
+
+
+class Program:
+    """A Windows program started through `wine`, and the program's own process, whose end tells how it ended.
+
+    Where `wine` runs the program itself, that is the process `wine` returned. Where `wine` starts the program as a
+    second process and waits for it (a 64-bit program where Wine's 32-bit loader runs, or a program started through
+    `start /wait` on any machine), the process `wine` returned is a waiter, and its end says nothing true of the
+    program's: a killed program leaves it exiting with 0. The program's own process is then one this process adopted
+    (adopt_orphans). It is told apart by a mark this start puts into the environment (Wine hands it on to every
+    process the program starts, so of the marked processes only the first to run the program's image counts), and
+    watched for from the start, as a process that has ended no longer shows what it ran."""
+
+    _MARK = "VELKARO_START"
+    _starts = itertools.count(1)
+    # How long the program may take to show up after the process `wine` returned has ended (a starter that does not
+    # wait for it).
+    _LATE_SECONDS = 10
+
+    def __init__(self, command, image, cwd=None, output=None, env=None):
+        """Runs command (wine and its arguments) from cwd; image is the program's file (a path on this side), which
+        its own process runs."""
+        adopt_orphans()
+        self.image = os.path.realpath(image)
+        mark = f"{os.getpid()}-{next(self._starts)}"
+        self._mark = f"{self._MARK}={mark}".encode()
+        self.starter = subprocess.Popen(command, cwd=cwd, stdout=output or subprocess.DEVNULL,
+                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                        env=dict(os.environ, **(env or {}), **{self._MARK: mark}))
+        self._own = None
+        self._code = None
+        self._watched = threading.Event()
+        threading.Thread(target=self._watch, name=f"watch {os.path.basename(image)}", daemon=True).start()
+
+    def _runs_image(self, pid):
+        if self._mark not in _proc_text(pid, "environ").split(b"\0"):
+            return False
+        mapped = {line.split(maxsplit=5)[-1] for line in _proc_text(pid, "maps").decode(errors="replace").splitlines()
+                  if "/" in line}
+        return self.image in mapped
+
+    def _watch(self):
+        late = None
+        try:
+            while True:
+                # Whether the starter had ended is read before the scan, so that a scan follows its end.
+                if late is None and not _running(self.starter.pid):
+                    late = time.monotonic() + self._LATE_SECONDS
+                candidates = [self.starter.pid] + [pid for pid in _children() if pid != self.starter.pid]
+                found = [pid for pid in candidates if self._runs_image(pid)]
+                if found:
+                    # The earliest started of them: a copy of the same file that it started comes later.
+                    self._own = min(found, key=lambda pid: int((_stat_fields(pid) or [0] * 20)[19]))
+                    return
+                if late is not None and time.monotonic() > late:
+                    return
+                time.sleep(0.05)
+        finally:
+            self._watched.set()
+
+    def pid(self, timeout=30):
+        """The Linux pid of the program's own process."""
+        if not self._watched.wait(timeout) or self._own is None:
+            ended = "has ended" if not _running(self.starter.pid) else "still runs"
+            raise AssertionError(f"no process of {self.image} was seen for this start (the process wine returned, "
+                                 f"{self.starter.pid}, {ended})")
+        return self._own
+
+    def wait(self, timeout=30):
+        """Waits for the program's own process to end; its exit code, or -N for a signal N. The process `wine`
+        returned is waited for too, so that nothing of the start is left."""
+        if self._code is None:
+            own = self.pid(timeout)
+            if own == self.starter.pid:
+                self._code = self.starter.wait(timeout)
+            else:
+                self._code = exit_code(own, timeout)
+                self.starter.wait(timeout)
+        return self._code
+
+
 def start_program(install_dir, program, log_path, env=None):
     """Starts an installed program from its folder, as its shortcut would. What the program starts in turn is
-    adopted by this process (adopt_orphans), so that those exit codes can be read too."""
-    adopt_orphans()
-    out = open(log_path, "ab")
-    return subprocess.Popen(["wine", "./" + program], cwd=install_dir, stdout=out, stderr=subprocess.STDOUT,
-                            stdin=subprocess.DEVNULL, env=dict(os.environ, **(env or {})))
+    adopted by this process, so that those exit codes can be read too."""
+    with open(log_path, "ab") as out:
+        return Program(["wine", "./" + program], os.path.join(install_dir, program), cwd=install_dir, output=out,
+                       env=env)
 
 
 # ---- the programs' windows -----------------------------------------------------------------------------------------
@@ -673,6 +780,18 @@ class Client:
         code = self.process.wait(timeout=30)
         assert code == 0, f"the client ended with exit code {code}"
 
+    def kill(self):
+        """Kills the client as a crash or the task manager would: the process that owns its main window, which must be
+        the client started and still running."""
+        pid = self.main.pid()
+        assert pid in world_processes("Velkaro.exe"), f"the main window's pid {pid} is not the client"
+        assert pid == self.process.pid(), f"the main window's pid {pid} is not the client started " \
+                                          f"({self.process.pid()})"
+        os.kill(pid, signal.SIGKILL)
+        code = self.process.wait(timeout=30)
+        assert code == -signal.SIGKILL, f"the client ended by itself (exit code {code}) before it was killed"
+        wait_window_gone("the killed client's window to go", self.main)
+
 
 def start_uninstaller(install_dir, output_path):
     """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder, which this
@@ -683,14 +802,13 @@ def start_uninstaller(install_dir, output_path):
 
 def finish_uninstaller(program, wizard):
     """Closes the uninstaller's finish page with its button; both processes, the one started from the installation
-    folder (by start_program) and its copy (the wizard's process, which start_program had this process adopt), must
-    end with exit code 0."""
+    folder (program) and its copy (the wizard's process, which this process adopted), must end with exit code 0."""
     copy = wizard.pid()
     wizard.layout = UNINSTALLER_DONE
     click_control(wizard, "ins_new_client_btn")
     wait_window_gone("the uninstaller to close", wizard)
     codes = {"Tamsel.exe": program.wait(timeout=30)}
-    if copy != program.pid:
+    if copy != program.pid():
         codes["its copy"] = exit_code(copy)
     assert set(codes.values()) == {0}, f"the uninstaller's exit codes: {codes}"
 

@@ -16,6 +16,11 @@
 # A test program that dies part-way (a stack overflow, an abort) can still end with exit code 0 under Wine, which
 # CTest would count as a pass. GoogleTest creates the file named by TEST_PREMATURE_EXIT_FILE when it starts and
 # removes it when it finishes normally, so a file left behind means the run ended early.
+#
+# The process `wine` returns need not be the program: where `wine` starts it as a second process and waits for it (a
+# 64-bit program where Wine's 32-bit loader runs, or `start /wait`), it is only that waiter, and neither the program
+# nor what it starts are its Linux children. They all carry this run's TEST_PREMATURE_EXIT_FILE in their environment
+# (Wine hands it on to every process a program starts), which is how a program past its limit is found.
 set -u
 limit=${VELKARO_RUN_LIMIT:-540}
 
@@ -27,6 +32,25 @@ stacks_of() {
         echo "wine-run: process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null))" >&2
         awk '$6 ~ /\.(exe|dll)$/ && $3 == "00000000" { print "  " $1, $6 }' "/proc/$pid/maps" >&2 2>/dev/null
         timeout 30 gdb -batch -p "$pid" -ex 'thread apply all bt' >&2 2>&1 </dev/null
+    done
+}
+
+# Whether the Linux process is one of Wine's (its loader runs it).
+is_wine_process() {
+    case "$(readlink "/proc/$1/exe" 2>/dev/null)" in
+        */lib/wine/wine | */lib/wine/wine64 | */wine*-preloader) return 0 ;;
+    esac
+    return 1
+}
+
+# The Wine processes of this run: the one `wine` returned, the program, and what it started.
+run_processes() {
+    local dir pid
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        is_wine_process "$pid" || continue
+        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null |
+            grep -qxF "TEST_PREMATURE_EXIT_FILE=$TEST_PREMATURE_EXIT_FILE" && echo "$pid"
     done
 }
 
@@ -45,9 +69,7 @@ pipe_holders() {
     done
     for pid in $(find /proc/[0-9]*/fd -maxdepth 1 \( -false "${ends[@]}" \) 2>/dev/null | cut -d/ -f3 | sort -u); do
         case "$callers" in *" $pid "*) continue ;; esac
-        case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in
-            */lib/wine/wine | */lib/wine/wine64 | */wine*-preloader) echo "$pid" ;;
-        esac
+        ! is_wine_process "$pid" || echo "$pid"
     done
 }
 
@@ -55,19 +77,20 @@ marker=$(mktemp -u "${TMPDIR:-/tmp}/velkaro-premature.XXXXXX")
 export TEST_PREMATURE_EXIT_FILE="Z:${marker//\//\\}"
 wine "$@" <&0 &
 program=$!
+timed_out=""
 if ! timeout "$limit" tail --pid="$program" -f /dev/null; then
+    timed_out=1
     echo "wine-run: $(basename "$1") did not end within $limit s; its stacks follow" >&2
-    tree=("$program")
-    for ((i = 0; i < ${#tree[@]}; i++)); do
-        tree+=($(ps -o pid= --ppid "${tree[i]}" || true))
-    done
+    tree=($(run_processes))
     stacks_of "${tree[@]}"
     echo "wine-run: every Wine process on this wineserver" >&2
     timeout 45 winedbg --command "bt all" >&2 2>&1 </dev/null || echo "wine-run: winedbg gave up (a spinning thread)" >&2
-    kill -KILL "${tree[@]}" 2>/dev/null
+    kill -KILL "$program" "${tree[@]}" 2>/dev/null
 fi
 wait "$program"
 status=$?
+# A waiter whose program was killed ends with 0.
+[ -z "$timed_out" ] || [ "$status" -ne 0 ] || status=1
 # A process the program started may still be on its way out: only those that stay count.
 for _ in $(seq 1 20); do
     holders=($(pipe_holders))

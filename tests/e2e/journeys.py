@@ -16,15 +16,14 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import sys
 import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
-    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Service,
-    Shots, Layout, adopt_orphans, call_log, client_log, click_control, click_point, dominant_colour, file_digest,
+    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Program,
+    Service, Shots, Layout, call_log, client_log, click_control, click_point, dominant_colour, file_digest,
     finish_uninstaller, find_windows, folder_empty, grab, ink_columns, ink_extent, install_client, log, reg_query,
     reg_values, shows_text_of_length, start_program, start_uninstaller, state_file, type_into, wait_for, wait_window,
     wait_window_gone, windows_path, wine, world_commands, world_processes, WaitTimeout)
@@ -390,7 +389,7 @@ class Journeys:
         with self.step("client-killed"):
             # The new account has chosen no line: the line the signed-out account chose is not carried over.
             self.press_accelerate(1, DEFAULT_LINE)
-            self.kill_client()
+            self.client.kill()
             assert self.engine_pids() and self.rules(), "the killed client's engine and rules should be left over"
             assert self.session(4)["ended_at"] is None, "a killed client cannot have reported the end"
         with self.step("client-restarted-clean"):
@@ -411,7 +410,7 @@ class Journeys:
             # The second start on this line (the killed client's was the first).
             self.assert_requests("the start report", "/Speed/Server/successUp", 2, line_id=MODE2_LINE)
             wait_for("the VPN to come up", self.vpn_up)
-            self.kill_client()
+            self.client.kill()
             assert self.vpn_up(), "the killed client's VPN should be left over"
             assert self.session(5)["ended_at"] is None, "a killed client cannot have reported the end"
         with self.step("mode2-restarted-clean"):
@@ -421,15 +420,6 @@ class Journeys:
             assert len(self.sdk_calls("DeleteVpn")) > removed_before, "the VPN went, but not through DeleteVpn"
             self.assert_requests("the saved sign-in", "/Speed/User/getUser", count=4)
             self.panel_signed_in()
-
-    def kill_client(self):
-        """Kills the client as a crash or the task manager would."""
-        pid = self.client.main.pid()
-        assert pid in world_processes("Velkaro.exe"), f"the main window's pid {pid} is not the client"
-        os.kill(pid, signal.SIGKILL)
-        code = self.client.process.wait(timeout=30)
-        assert code == -signal.SIGKILL, f"the client ended by itself (exit code {code}) before it was killed"
-        wait_window_gone("the killed client's window to go", self.client.main)
 
     def choose_row(self, row):
         """Chooses a row of the line window and closes the window."""
@@ -670,7 +660,7 @@ class Journeys:
                 os.path.join(users, "*", "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Korvessa")))[0]
             wait_for("the client's shortcuts", lambda: os.path.exists(desktop) and sorted(os.listdir(start_menu)) ==
                      ["卸载Korvessa.lnk", "启动Korvessa.lnk"])
-            self.kill_client()
+            self.client.kill()
             # The saved account as a signed-in client leaves it.
             for name in ("user", "pwd", "token"):
                 wine("reg", "add", SAVED_ACCOUNT_KEY, "/v", name, "/t", "REG_SZ", "/d", "e2e", "/f", check=True)
@@ -702,10 +692,10 @@ class Journeys:
             updater.wait(timeout=30)
             wait_for("the updater to end", lambda: not world_processes("update.exe"))
         with self.step("held-file-run-again"):
-            # Windows starts the entry's command line as it stands (appwiz.cpl): Wine's uninstaller does the same.
-            adopt_orphans()
-            runner = subprocess.Popen(["wine", "C:\\windows\\system32\\uninstaller.exe", "--remove", "Velkaro"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            # Windows starts the entry's command line as it stands (appwiz.cpl): Wine's uninstaller does the same. The
+            # program it starts is the uninstaller in the installation folder.
+            runner = Program(["wine", "C:\\windows\\system32\\uninstaller.exe", "--remove", "Velkaro"],
+                             os.path.join(self.install, "Tamsel.exe"))
             wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
             click_control(wizard, "unins_btn")
             wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)

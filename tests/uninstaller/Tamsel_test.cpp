@@ -119,15 +119,68 @@ std::wstring MultiStringValue(HKEY root, const wchar_t* key, const wchar_t* name
     }
 }
 
+const wchar_t kSessionManagerKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t kPendingValue[] = L"PendingFileRenameOperations";
+
 // The files the system deletes at the next restart, as one text.
 std::wstring PendingDeletions() {
-    return MultiStringValue(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                            L"PendingFileRenameOperations");
+    return MultiStringValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingValue);
+}
+
+// Takes out of a list of renames at the next restart (pairs of texts: a file as "\\??\\C:\\...", then its new name,
+// empty for a deletion) every pair whose file's path begins with pathStart, in any letter case; the other pairs stay
+// as they were. A list left empty goes.
+void ForgetPendingRenames(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& pathStart) {
+    const std::wstring text = MultiStringValue(root, key, name);
+    std::vector<std::wstring> texts;
+    for (size_t start = 0, end; (end = text.find(L'|', start)) != std::wstring::npos; start = end + 1)
+        texts.push_back(text.substr(start, end - start));
+    std::wstring kept;
+    bool forgot = false;
+    // The list ends at its first empty text; a file without a new name after it is taken as a deletion.
+    for (size_t i = 0; i < texts.size() && !texts[i].empty(); i += 2) {
+        const std::wstring& file = texts[i];
+        const std::wstring path = file.compare(0, 4, L"\\??\\") == 0 ? file.substr(4) : file;
+        if (path.size() >= pathStart.size() &&
+            CompareStringOrdinal(path.c_str(), static_cast<int>(pathStart.size()), pathStart.c_str(),
+                                 static_cast<int>(pathStart.size()), TRUE) == CSTR_EQUAL) {
+            forgot = true;
+            continue;
+        }
+        kept += file + L'\0' + (i + 1 < texts.size() ? texts[i + 1] : std::wstring()) + L'\0';
+    }
+    if (!forgot)
+        return;
+    if (kept.empty()) {
+        RegDeleteKeyValueW(root, key, name);
+        return;
+    }
+    kept += L'\0';
+    RegSetKeyValueW(root, key, name, REG_MULTI_SZ, kept.c_str(), static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+}
+
+// What the tests put at the drive's root, or a wrongly accepted entry would write there.
+const wchar_t* const kRootFiles[] = {L"C:\\Tamsel.dat", L"C:\\log2.log", L"C:\\velkaro-tamsel-canary.txt"};
+
+// Where the scratch folders of every run of the test programs begin (the temporary folder and the fixed part of their
+// names), from one of this run's.
+std::wstring ScratchFoldersStart(const std::wstring& scratchFolder) {
+    return scratchFolder.substr(0, scratchFolder.rfind(L"-" + std::to_wstring(GetCurrentProcessId()) + L"-") + 1);
 }
 
 class TamselTest : public UninstallEntryTest {
 protected:
     void SetUp() override {
+        // The copies in the scratch temporary folders leave their program to be deleted at the next restart, which
+        // never comes to a reused prefix: each test takes its own out again, and a run killed part-way leaves its own
+        // for the next run to take out.
+        const std::wstring scratchStart = ScratchFoldersStart(scratch.path());
+        EXPECT_EQ(std::wstring::npos,
+                  PendingDeletions().find(scratchStart + std::to_wstring(GetCurrentProcessId()) + L"-"))
+            << "an earlier test of this run left its copy to be deleted at the next restart";
+        ForgetPendingRenames(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingValue, scratchStart);
+        // The same holds for the files at the drive's root, which the tests check are not written there.
+        RemoveRootFiles();
         UninstallEntryTest::SetUp();
         install = scratch.File(L"Velkaro") + L"\\";
         ASSERT_TRUE(CreateDirectoryTree(install));
@@ -137,7 +190,14 @@ protected:
     void TearDown() override {
         for (HWND window : WindowsOf(L"CMainWnd", L"卸载向导"))
             CloseUninstaller(window);
+        ForgetPendingRenames(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingValue, scratch.path() + L"\\");
+        RemoveRootFiles();
         UninstallEntryTest::TearDown();
+    }
+
+    static void RemoveRootFiles() {
+        for (const wchar_t* path : kRootFiles)
+            DeleteFileW(path);
     }
 
     std::wstring install;
@@ -161,6 +221,34 @@ TEST(TamselTestSupport, a_long_list_of_texts_is_read_whole) {
     const std::wstring written = first + L"|middle|" + last + L"||";
     EXPECT_EQ(written.size(), read.size());
     EXPECT_TRUE(read == written) << "the list read is not the one written";
+}
+
+// A run's renames go from the list, and every other pair stays as it was, new names included.
+TEST(TamselTestSupport, forgetting_the_renames_under_a_path_keeps_the_other_pairs) {
+    const std::wstring key = L"Software\\VelkaroTest\\renames-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring stored[] = {L"\\??\\C:\\temp\\velkaro-foundation-1-2-3\\temp\\Tamsel.exe",
+                                   L"",
+                                   L"\\??\\C:\\keep\\old.txt",
+                                   L"\\??\\C:\\keep\\new.txt",
+                                   L"\\??\\C:\\TEMP\\VELKARO-FOUNDATION-4-5-6\\temp\\Tamsel.exe",
+                                   L"",
+                                   L"\\??\\C:\\keep\\gone.txt",
+                                   L""};
+    std::wstring list;
+    for (const std::wstring& text : stored)
+        list += text + L'\0';
+    list += L'\0';
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"list", REG_MULTI_SZ, list.c_str(),
+                                             static_cast<DWORD>(list.size() * sizeof(wchar_t))));
+    ForgetPendingRenames(HKEY_CURRENT_USER, key.c_str(), L"list", L"C:\\temp\\velkaro-foundation-");
+    const std::wstring kept = MultiStringValue(HKEY_CURRENT_USER, key.c_str(), L"list");
+    ForgetPendingRenames(HKEY_CURRENT_USER, key.c_str(), L"list", L"C:\\keep\\");
+    const LSTATUS emptied =
+        RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"list", RRF_RT_ANY, nullptr, nullptr, nullptr);
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\VelkaroTest"); // only when nothing else is left in it
+    EXPECT_EQ(L"\\??\\C:\\keep\\old.txt|\\??\\C:\\keep\\new.txt|\\??\\C:\\keep\\gone.txt|||", kept);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, emptied) << "a list left empty stays";
 }
 
 TEST_F(TamselTest, started_in_the_installation_folder_it_runs_again_from_temp_and_only_once) {
