@@ -17,6 +17,7 @@ import re
 import shutil
 import signal
 import sys
+import subprocess
 import time
 import traceback
 
