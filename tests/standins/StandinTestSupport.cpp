@@ -48,6 +48,16 @@ bool ChildProcess::IsRunning() const {
     return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
+std::string ChildProcess::State() const {
+    DWORD exitCode = 0;
+    if (!process_)
+        return "not started";
+    if (IsRunning())
+        return "running";
+    return ::GetExitCodeProcess(process_.get(), &exitCode) ? "exit code " + std::to_string(exitCode)
+                                                           : "ended, exit code unreadable";
+}
+
 CallLogLines WaitForLogLine(const std::wstring& path, const std::string& name, DWORD timeoutMs) {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     for (;;) {

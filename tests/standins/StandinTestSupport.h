@@ -41,6 +41,10 @@ public:
     // Waits up to timeoutMs for the end; true with its exit code when it ended.
     [[nodiscard]] bool WaitForExit(DWORD timeoutMs, DWORD& exitCode);
     bool IsRunning() const;
+    // The process id; 0 when nothing was started.
+    DWORD Id() const { return process_ ? ::GetProcessId(process_.get()) : 0; }
+    // "running", "exit code N", or "not started".
+    std::string State() const;
 
 private:
     UniqueKernelHandle process_;
