@@ -42,17 +42,15 @@ std::string Utf8(const std::wstring& text) {
 }
 
 // Programs that stand for running games: copies of a program that only waits, under the games' names, ended with
-// the test. They need no port of their own: a port picked free here and bound only once the program ran could be
-// taken by another test program meanwhile, and the game would end before the snapshot.
+// the test.
 class GamePrograms {
 public:
     GamePrograms(EngineBed& bed, std::vector<std::wstring> names) : names_(std::move(names)) {
         const std::wstring folder = bed.File(L"games");
         ::CreateDirectoryW(folder.c_str(), nullptr);
         for (const std::wstring& name : names_) {
-            const std::wstring program = CopyStandin(L"velkaro_sleeper.exe", folder, name);
             programs_.push_back(std::make_unique<ChildProcess>());
-            EXPECT_TRUE(programs_.back()->Start(program, L"\"" + program + L"\" 600000"));
+            EXPECT_TRUE(programs_.back()->StartWaiting(folder, name));
         }
     }
 
@@ -574,12 +572,7 @@ TEST(AccCoreMode1, a_second_engine_fails_the_start_and_ours_is_ended) {
     // Another engine program, its name in other letter case, already runs.
     ::CreateDirectoryW(bed.File(L"other").c_str(), nullptr);
     ChildProcess other;
-    const std::wstring program = CopyStandin(L"Torv.exe", bed.File(L"other"), L"TORV.EXE");
-    EngineLaunchFields fields;
-    fields.entranceIp = "127.0.0.1";
-    fields.entrancePort = 9;
-    fields.mainPort = FreeLoopbackPort();
-    ASSERT_TRUE(other.Start(program, BuildEngineCommandLine(fields)));
+    ASSERT_TRUE(other.StartWaiting(bed.File(L"other"), L"TORV.EXE"));
 
     int mode = 1;
     int line = 101;

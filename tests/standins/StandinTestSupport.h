@@ -35,6 +35,10 @@ public:
     // CreateProcessW with the program's path and commandLine as its whole command line (no program name added),
     // without a window; false when it cannot start.
     [[nodiscard]] bool Start(const std::wstring& program, const std::wstring& commandLine);
+    // Starts a copy of the sleeper staged next to this test program, named name in folder: a process of that name
+    // that only waits until it is ended. It takes no port: a port picked free and bound only once the program runs
+    // can be taken by another test program in between, which would end the program early.
+    [[nodiscard]] bool StartWaiting(const std::wstring& folder, const std::wstring& name);
     // Adopts a process started some other way.
     void Adopt(HANDLE process) { process_.reset(process); }
 
