@@ -1,5 +1,4 @@
 // The client program at its exit: whatever way it ends, OpenVPN is told to exit and every "openvpn.exe" is ended.
-#include "engine/EngineCommandLine.h"
 #include "foundation/FileUtil.h"
 #include "standins/common/CallLog.h"
 #include "tests/foundation/TestSupport.h"
@@ -42,19 +41,12 @@ TEST(ClientExit, client_program_ends_openvpn_when_it_exits) {
     ChildProcess openVpn;
     ASSERT_TRUE(openVpn.Start(GetModuleDirectory(nullptr) + L"openvpn.exe", L"openvpn.exe --config game.ovpn"));
     ASSERT_FALSE(FindLogLine(WaitForLogLine(folder.File(L"openvpn.log"), "Start"), "Start").empty());
-    EngineLaunchFields fields;
-    fields.entranceIp = "127.0.0.1";
-    fields.entrancePort = 9;
     ChildProcess deaf;
     ChildProcess otherName;
     ASSERT_TRUE(::CreateDirectoryW(folder.File(L"a").c_str(), nullptr));
     ASSERT_TRUE(::CreateDirectoryW(folder.File(L"b").c_str(), nullptr));
-    fields.mainPort = FreeLoopbackPort();
-    ASSERT_TRUE(
-        deaf.Start(CopyStandin(L"Torv.exe", folder.File(L"a"), L"openvpn.exe"), BuildEngineCommandLine(fields)));
-    fields.mainPort = FreeLoopbackPort();
-    ASSERT_TRUE(
-        otherName.Start(CopyStandin(L"Torv.exe", folder.File(L"b"), L"OpenVPN.exe"), BuildEngineCommandLine(fields)));
+    ASSERT_TRUE(deaf.StartWaiting(folder.File(L"a"), L"openvpn.exe"));
+    ASSERT_TRUE(otherName.StartWaiting(folder.File(L"b"), L"OpenVPN.exe"));
 
     std::wstring commandLine = L"Velkaro.exe";
     STARTUPINFOW startup{};

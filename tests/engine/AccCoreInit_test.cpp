@@ -1,7 +1,6 @@
 // The start-up clean-up: what an earlier run that crashed left behind is gone before the main window shows.
 #include "tests/engine/EngineTestSupport.h"
 
-#include "engine/EngineCommandLine.h"
 #include "engine/LocalConfig.h"
 #include "foundation/RegistryUtil.h"
 #include "foundation/StringUtil.h"
@@ -28,14 +27,10 @@ std::wstring ProxyEnabled() {
 } // namespace
 
 TEST(AccCoreInit, clean_up_after_a_crash_leaves_a_clean_machine) {
-    EngineBed bed(true);
+    EngineBed bed;
     // What a client that crashed while accelerating leaves: an engine, rules, the VPN with its routes, a proxy.
     ChildProcess engine;
-    EngineLaunchFields fields;
-    fields.entranceIp = "127.0.0.1";
-    fields.entrancePort = 9;
-    fields.mainPort = FreeLoopbackPort();
-    ASSERT_TRUE(engine.Start(bed.File(L"Torv.exe"), BuildEngineCommandLine(fields)));
+    ASSERT_TRUE(engine.StartWaiting(bed.folder(), L"Torv.exe"));
     const std::string driver = WideToAnsi(bed.File(L"proxy.sys"));
     WriteFileBytes(bed.File(L"proxy.sys"), "driver");
     ASSERT_NE(LoadDriverPair(driver, driver), 0);

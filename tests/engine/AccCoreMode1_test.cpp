@@ -41,25 +41,38 @@ std::string Utf8(const std::wstring& text) {
     return WideToUtf8(text);
 }
 
-// Programs that stand for running games: copies of the engine stand-in under the games' names, listening on ports
-// of their own, ended with the test.
+// Programs that stand for running games: copies of a program that only waits, under the games' names, ended with
+// the test.
 class GamePrograms {
 public:
     GamePrograms(EngineBed& bed, std::vector<std::wstring> names) : names_(std::move(names)) {
         const std::wstring folder = bed.File(L"games");
         ::CreateDirectoryW(folder.c_str(), nullptr);
         for (const std::wstring& name : names_) {
-            EngineLaunchFields fields;
-            fields.entranceIp = "127.0.0.1";
-            fields.entrancePort = 9;
-            fields.mainPort = FreeLoopbackPort();
             programs_.push_back(std::make_unique<ChildProcess>());
-            EXPECT_TRUE(
-                programs_.back()->Start(CopyStandin(L"Torv.exe", folder, name), BuildEngineCommandLine(fields)));
+            EXPECT_TRUE(programs_.back()->StartWaiting(folder, name));
         }
     }
 
     const std::wstring& Name(size_t index) const { return names_[index]; }
+
+    // What a snapshot in which a game is missing shows: the games and the test program it lists, with their ids,
+    // and each game it misses with the state of that game's process.
+    std::string Describe(const std::vector<ProcessEntry>& snapshot) const {
+        std::string text = "found in the snapshot:";
+        for (const ProcessEntry& process : snapshot)
+            text += " " + Utf8(process.exeName) + "=" + std::to_string(process.id);
+        text += " (this test program is " + std::to_string(::GetCurrentProcessId()) + ")";
+        for (size_t index = 0; index < names_.size(); ++index) {
+            const DWORD id = programs_[index]->Id();
+            const bool listed = std::any_of(snapshot.begin(), snapshot.end(),
+                                            [&](const ProcessEntry& process) { return process.id == id; });
+            if (!listed)
+                text += "; missing " + Utf8(names_[index]) + " (id " + std::to_string(id) + ", " +
+                        programs_[index]->State() + ")";
+        }
+        return text;
+    }
 
     // The games and the test program as one snapshot lists them, in its order.
     std::vector<ProcessEntry> InSnapshotOrder() const {
@@ -321,8 +334,7 @@ TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_
     EchoServer entrance;
     SetLinePort(101, entrance.port());
     EngineBed bed(true);
-    // Three games run: the test program itself and two programs of their own (started before the engine logs its
-    // calls, so only the client's engine logs there).
+    // Three games run: the test program itself and two programs of their own.
     GamePrograms games(bed, {L"Kestrune.exe", L"Ombrafell.exe"});
     ScopedEnv torvLog(L"VELKARO_TORV_LOG", bed.File(L"torv.log").c_str());
     ScopedEnv processIni(L"VELKARO_TORV_PROCESS_INI", L"Lorvane.exe|TqLauncher.exe");
@@ -335,7 +347,7 @@ TEST(AccCoreMode1, start_relays_through_the_engine_reports_and_stop_reports_the_
     // two games first, so that going name by name would give another order. The test program matches two names
     // and is handed over under each; the empty piece is a rule of its own.
     const std::vector<ProcessEntry> snapshot = games.InSnapshotOrder();
-    ASSERT_EQ(snapshot.size(), 3u);
+    ASSERT_EQ(snapshot.size(), 3u) << games.Describe(snapshot);
     const bool lastIsGame = snapshot[2].id != ::GetCurrentProcessId();
     const std::wstring later = lastIsGame ? snapshot[2].exeName : snapshot[1].exeName;
     const std::wstring earlier = later == games.Name(0) ? games.Name(1) : games.Name(0);
@@ -560,12 +572,7 @@ TEST(AccCoreMode1, a_second_engine_fails_the_start_and_ours_is_ended) {
     // Another engine program, its name in other letter case, already runs.
     ::CreateDirectoryW(bed.File(L"other").c_str(), nullptr);
     ChildProcess other;
-    const std::wstring program = CopyStandin(L"Torv.exe", bed.File(L"other"), L"TORV.EXE");
-    EngineLaunchFields fields;
-    fields.entranceIp = "127.0.0.1";
-    fields.entrancePort = 9;
-    fields.mainPort = FreeLoopbackPort();
-    ASSERT_TRUE(other.Start(program, BuildEngineCommandLine(fields)));
+    ASSERT_TRUE(other.StartWaiting(bed.File(L"other"), L"TORV.EXE"));
 
     int mode = 1;
     int line = 101;

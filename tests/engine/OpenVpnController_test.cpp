@@ -1,8 +1,6 @@
 // The OpenVPN controller at the client's exit: its exit event and the end of every "openvpn.exe".
 #include "engine/OpenVpnController.h"
 
-#include "engine/EngineCommandLine.h"
-
 #include "foundation/FileUtil.h"
 #include "foundation/SystemHelper.h"
 #include "standins/common/CallLog.h"
@@ -27,21 +25,14 @@ TEST(OpenVpnController, exit_ends_every_openvpn) {
     ASSERT_TRUE(openVpn.WaitForExit(5000, exitCode));
 
     // Programs that ignore the event are ended by their exact name: "openvpn.exe" goes, "OpenVPN.exe" stays.
-    EngineLaunchFields fields;
-    fields.entranceIp = "127.0.0.1";
-    fields.entrancePort = 9;
     ChildProcess deaf;
     ChildProcess otherName;
     ::CreateDirectoryW(folder.File(L"a").c_str(), nullptr);
     ::CreateDirectoryW(folder.File(L"b").c_str(), nullptr);
     {
         OpenVpnController controller;
-        fields.mainPort = FreeLoopbackPort();
-        ASSERT_TRUE(
-            deaf.Start(CopyStandin(L"Torv.exe", folder.File(L"a"), L"openvpn.exe"), BuildEngineCommandLine(fields)));
-        fields.mainPort = FreeLoopbackPort();
-        ASSERT_TRUE(otherName.Start(CopyStandin(L"Torv.exe", folder.File(L"b"), L"OpenVPN.exe"),
-                                    BuildEngineCommandLine(fields)));
+        ASSERT_TRUE(deaf.StartWaiting(folder.File(L"a"), L"openvpn.exe"));
+        ASSERT_TRUE(otherName.StartWaiting(folder.File(L"b"), L"OpenVPN.exe"));
         ::Sleep(500);
         ASSERT_TRUE(deaf.IsRunning());
     }

@@ -39,6 +39,11 @@ bool ChildProcess::Start(const std::wstring& program, const std::wstring& comman
     return true;
 }
 
+bool ChildProcess::StartWaiting(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring program = CopyStandin(L"velkaro_sleeper.exe", folder, name);
+    return Start(program, L"\"" + program + L"\" 600000");
+}
+
 bool ChildProcess::WaitForExit(DWORD timeoutMs, DWORD& exitCode) {
     return process_ && ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0 &&
            ::GetExitCodeProcess(process_.get(), &exitCode);
@@ -46,6 +51,16 @@ bool ChildProcess::WaitForExit(DWORD timeoutMs, DWORD& exitCode) {
 
 bool ChildProcess::IsRunning() const {
     return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::string ChildProcess::State() const {
+    DWORD exitCode = 0;
+    if (!process_)
+        return "not started";
+    if (IsRunning())
+        return "running";
+    return ::GetExitCodeProcess(process_.get(), &exitCode) ? "exit code " + std::to_string(exitCode)
+                                                           : "ended, exit code unreadable";
 }
 
 CallLogLines WaitForLogLine(const std::wstring& path, const std::string& name, DWORD timeoutMs) {

@@ -35,12 +35,20 @@ public:
     // CreateProcessW with the program's path and commandLine as its whole command line (no program name added),
     // without a window; false when it cannot start.
     [[nodiscard]] bool Start(const std::wstring& program, const std::wstring& commandLine);
+    // Starts a copy of the sleeper staged next to this test program, named name in folder: a process of that name
+    // that only waits until it is ended. It takes no port: a port picked free and bound only once the program runs
+    // can be taken by another test program in between, which would end the program early.
+    [[nodiscard]] bool StartWaiting(const std::wstring& folder, const std::wstring& name);
     // Adopts a process started some other way.
     void Adopt(HANDLE process) { process_.reset(process); }
 
     // Waits up to timeoutMs for the end; true with its exit code when it ended.
     [[nodiscard]] bool WaitForExit(DWORD timeoutMs, DWORD& exitCode);
     bool IsRunning() const;
+    // The process id; 0 when nothing was started.
+    DWORD Id() const { return process_ ? ::GetProcessId(process_.get()) : 0; }
+    // "running", "exit code N", or "not started".
+    std::string State() const;
 
 private:
     UniqueKernelHandle process_;
