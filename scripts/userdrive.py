@@ -528,6 +528,20 @@ def state_file(path):
         return []
 
 
+def _proc_text(pid, name):
+    try:
+        with open(f"/proc/{pid}/{name}", "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+def _mapped_files(pid):
+    """The paths of the files a process maps (its program's image among them); none once it is gone."""
+    return {line.split(maxsplit=5)[-1] for line in _proc_text(pid, "maps").decode(errors="replace").splitlines()
+            if "/" in line}
+
+
 def world_commands():
     """{pid: command line} of the processes running in this harness (its mount namespace): those of other test
     worlds on the machine are never seen."""
@@ -548,18 +562,10 @@ def world_commands():
 
 def world_processes(program):
     """The Linux pids of the Windows programs of this name running in this harness."""
-    pids = []
-    for pid in world_commands():
-        # WINE: the command line need not name the program (the client starts the engine with its arguments
-        # alone), but the program's image is mapped from its file.
-        try:
-            with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
-                mapped = {line.rsplit("/", 1)[-1].strip().lower() for line in f if "/" in line}
-        except OSError:
-            continue
-        if program.lower() in mapped:
-            pids.append(pid)
-    return pids
+    # WINE: the command line need not name the program (the client starts the engine with its arguments alone), but
+    # the program's image is mapped from its file.
+    return [pid for pid in world_commands()
+            if program.lower() in {os.path.basename(path).lower() for path in _mapped_files(pid)}]
 
 
 def file_digest(path):
@@ -584,14 +590,6 @@ def exit_code(pid, timeout=30):
         return (os.waitstatus_to_exitcode(status),) if done else None
 
     return wait_for(f"process {pid} to end", ended, timeout)[0]
-
-
-def _proc_text(pid, name):
-    try:
-        with open(f"/proc/{pid}/{name}", "rb") as f:
-            return f.read()
-    except OSError:
-        return b""
 
 
 def _stat_fields(pid):
@@ -647,9 +645,7 @@ class Program:
     def _runs_image(self, pid):
         if self._mark not in _proc_text(pid, "environ").split(b"\0"):
             return False
-        mapped = {line.split(maxsplit=5)[-1] for line in _proc_text(pid, "maps").decode(errors="replace").splitlines()
-                  if "/" in line}
-        return self.image in mapped
+        return self.image in _mapped_files(pid)
 
     def _watch(self):
         late = None

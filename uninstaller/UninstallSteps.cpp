@@ -477,13 +477,8 @@ std::wstring UninstallPlan::PageText() const {
         break;
     }
     // Nothing runs the uninstaller again: what is left goes by hand.
-    std::vector<std::wstring> files;
-    if (!m_files.notListed.empty()) {
-        // The list does not know the whole installation: the folder goes, with everything that is left in it.
-        files = m_files.folderLeft;
-    } else {
-        files = m_files.notDeleted;
-    }
+    // A list that does not know the whole installation leaves the folder to go, with everything that is left in it.
+    std::vector<std::wstring> files = m_files.notListed.empty() ? m_files.notDeleted : m_files.folderLeft;
     const std::vector<std::wstring>& ownLeft = m_ownFilesDone ? m_ownFilesLeft : m_files.ownFiles;
     for (const std::wstring& path : ownLeft)
         files.push_back(path.substr(folder.size()));

@@ -60,8 +60,9 @@ class ProgramEnd(unittest.TestCase):
                 self.assertEqual(-signal.SIGKILL, program.wait(), "the killed program's end")
                 self.assertEqual([], world_processes(PROBE))
 
-                # A program that has ended by itself when the kill comes still tells its own exit code.
-                program = self.start(through, 500)
+                # A program that has ended by itself when the kill comes still tells its own exit code. It runs long
+                # enough to be seen running on a loaded machine.
+                program = self.start(through, 3000)
                 pid = program.pid()
                 wait_for("the program to end by itself", lambda: not world_processes(PROBE))
                 time.sleep(0.5)
