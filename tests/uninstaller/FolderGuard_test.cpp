@@ -32,12 +32,9 @@ TEST_F(UninstallEntryTest, the_guard_refuses_temp_and_roots_however_spelt_and_ac
     const std::wstring links = L"C:\\velkaro-link-fixture\\";
     const std::wstring linkedTemp = links + L"temp";
     const std::wstring rootClient = L"C:\\Velkaro.exe";
-    ASSERT_FALSE(FileExists(rootClient)) << "drive C's root has a client program of its own";
+    const FixedPathFiles removeRootClient{{rootClient}};
+    ASSERT_FALSE(FileExists(rootClient)) << "drive C's root keeps a client program that cannot be removed";
     WriteFileBytes(rootClient, "x");
-    struct RootClient {
-        std::wstring path;
-        ~RootClient() { DeleteFileW(path.c_str()); }
-    } removeRootClient{rootClient};
     for (const wchar_t* name : {L"Tamsel.dat", L"Tamsel.exe", L"Velkaro.exe"})
         WriteFileBytes(temp + L"\\" + name, "x");
     const std::wstring shortTemp = ShortForm(temp);

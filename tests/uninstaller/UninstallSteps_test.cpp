@@ -381,6 +381,7 @@ TEST(UninstallerFileList, only_the_clients_own_folder_is_an_installation_folder)
 
 TEST_F(UninstallEntryTest, an_entry_naming_a_drives_root_or_temp_deletes_nothing_there) {
     const std::wstring canary = L"C:\\velkaro-uninstall-canary.txt";
+    const FixedPathFiles rootFiles{{canary, L"C:\\Velkaro.exe"}};
     WriteFileBytes(canary, "x");
     WriteFileBytes(L"C:\\Velkaro.exe", "x"); // even a file named as the client's program does not make it the client's
     WriteFileBytes(temp + L"\\Tamsel.dat", R"([{"name":"velkaro-uninstall-canary.txt"},{"name":"Velkaro.exe"}])");
@@ -393,8 +394,6 @@ TEST_F(UninstallEntryTest, an_entry_naming_a_drives_root_or_temp_deletes_nothing
     EXPECT_TRUE(FileExists(canary));
     EXPECT_TRUE(FileExists(std::wstring(L"C:\\Velkaro.exe")));
     EXPECT_TRUE(FileExists(temp + L"\\Velkaro.exe"));
-    DeleteFileW(canary.c_str());
-    DeleteFileW(L"C:\\Velkaro.exe");
 }
 
 TEST_F(UninstallEntryTest, file_step_reads_the_folder_from_the_entry_and_only_its_own_list_from_temp) {

@@ -4,6 +4,21 @@
 #include "foundation/UniqueHandle.h"
 #include "uninstaller/UninstallerUtil.h"
 
+#include <utility>
+
+FixedPathFiles::FixedPathFiles(std::vector<std::wstring> paths) : paths_(std::move(paths)) {
+    Remove();
+}
+
+FixedPathFiles::~FixedPathFiles() {
+    Remove();
+}
+
+void FixedPathFiles::Remove() const {
+    for (const std::wstring& path : paths_)
+        DeleteFileW(path.c_str()); // an absent file simply fails
+}
+
 void UninstallEntryTest::SetUp() {
     wchar_t saved[1024] = {};
     hadTemp_ = GetEnvironmentVariableW(L"TEMP", saved, 1024) != 0;

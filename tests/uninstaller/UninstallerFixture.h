@@ -10,6 +10,22 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+// Files at fixed paths of the prefix, such as drive C's root, which a reused prefix keeps from an earlier run that
+// stopped part-way: deleted when the holder is made and again when it goes, whether or not the test's checks held.
+class FixedPathFiles {
+public:
+    explicit FixedPathFiles(std::vector<std::wstring> paths);
+    ~FixedPathFiles();
+    FixedPathFiles(const FixedPathFiles&) = delete;
+    FixedPathFiles& operator=(const FixedPathFiles&) = delete;
+
+private:
+    void Remove() const;
+
+    std::vector<std::wstring> paths_;
+};
 
 class UninstallEntryTest : public testing::Test {
 protected:
