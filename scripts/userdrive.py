@@ -277,6 +277,11 @@ def click_control(window, name):
     click_point(window, (left + right) // 2, (top + bottom) // 2)
 
 
+def press_keys(keys):
+    """Presses keys (xdotool's names, e.g. "alt+F4") in the window that has the keyboard."""
+    _xdotool("key", keys)
+
+
 # ---- screen pixels -------------------------------------------------------------------------------------------------
 
 

@@ -104,10 +104,26 @@ bool TempCopyRuns(const std::wstring& temp) {
     return false;
 }
 
-// Waits until the copy has opened its window or has ended, so that an uninstaller started meanwhile finds it.
-// Without the copy's process (null) only the window is waited for.
+// Whether an uninstaller's window is open: the one of the process with that id, or any when the id is 0. Another
+// program may keep a window of the same class and title.
+bool UninstallerWindowOpen(DWORD processId) {
+    if (processId == 0)
+        return FindUninstallerWindow() != nullptr;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, kUninstallerWindowClass, kUninstallerTitle); window != nullptr;
+         window = ::FindWindowExW(nullptr, window, kUninstallerWindowClass, kUninstallerTitle)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == processId)
+            return true;
+    }
+    return false;
+}
+
+// Waits until the copy has opened its own window or has ended, so that an uninstaller started meanwhile finds it.
+// Without the copy's process (null) any uninstaller's window ends the wait.
 void WaitForCopyToRun(HANDLE copy) {
-    for (DWORD waited = 0; waited < kCopyStartWaitMs && FindUninstallerWindow() == nullptr; waited += kPollMs) {
+    const DWORD copyId = copy == nullptr ? 0 : ::GetProcessId(copy);
+    for (DWORD waited = 0; waited < kCopyStartWaitMs && !UninstallerWindowOpen(copyId); waited += kPollMs) {
         if (copy == nullptr)
             ::Sleep(kPollMs);
         else if (::WaitForSingleObject(copy, kPollMs) == WAIT_OBJECT_0)
@@ -115,14 +131,17 @@ void WaitForCopyToRun(HANDLE copy) {
     }
 }
 
-// Whether an uninstaller's window is there, or comes within a short time from a copy in the temporary folder that
-// has marked itself as running and is still starting. The mark alone says nothing: a copy whose window has closed,
-// another session's uninstaller or any other program may hold it.
+// Whether an uninstaller runs with its window: the running mark is held, and its window is there or comes within a
+// short time from a copy in the temporary folder that is still starting. Without the mark a window of that class and
+// title is another program's; the mark alone says nothing either: a copy whose window has closed, another session's
+// uninstaller or any other program may hold it.
 bool UninstallerWindowComes(const std::wstring& temp) {
     for (DWORD waited = 0;; waited += kPollMs) {
+        if (!UninstallerRuns())
+            return false;
         if (FindUninstallerWindow() != nullptr)
             return true;
-        if (waited >= kStartingCopyWaitMs || !UninstallerRuns() || !TempCopyRuns(temp))
+        if (waited >= kStartingCopyWaitMs || !TempCopyRuns(temp))
             return false;
         ::Sleep(kPollMs);
     }

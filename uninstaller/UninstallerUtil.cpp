@@ -114,13 +114,19 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_IN
 
 // Whether the opened folder lies below the root of the volume it is on: its path on that volume, as the system
 // resolves it (through any link on the way), is more than "\". False when that path cannot be read.
-bool BelowVolumeRoot(HANDLE folder) {
-    wchar_t onVolume[kPathCapacity] = {};
-    const DWORD length = ::GetFinalPathNameByHandleW(folder, onVolume, kPathCapacity, VOLUME_NAME_NONE);
-    if (length == 0 || length >= kPathCapacity)
-        return false;
-    const std::wstring path(onVolume, length);
-    return path.find_first_not_of(L'\\') != std::wstring::npos;
+bool BelowVolumeRoot(HANDLE folder, FolderPathOnVolume pathOnVolume) {
+    std::wstring path;
+    return pathOnVolume(folder, &path) && path.find_first_not_of(L'\\') != std::wstring::npos;
+}
+
+// Whether the folder (a PlainFolderPath) is written as the root of a drive or of a network share. What the opened
+// folder reports of itself does not tell: a network drive's root is the share's path on its server there, and a
+// SUBST drive's root the folder the drive stands for. "C:\x\" splits into "C:" and "x", "\\server\share\x\" into
+// "", "server", "share" and "x".
+bool WrittenAsRoot(const std::wstring& plain) {
+    std::vector<std::wstring> pieces;
+    SplitByAnyOf(plain, pieces, L"\\");
+    return pieces.size() < (plain[0] == L'\\' ? 4u : 2u);
 }
 
 // Whether the folder may be the temporary folder: TEMP is set and either names this folder or names one whose
@@ -189,22 +195,26 @@ bool IsSameFolder(const std::wstring& first, const std::wstring& second) {
     return FolderIdentity(first, &one) && FolderIdentity(second, &other) && SameIdentity(one, other);
 }
 
-bool IsClientInstallFolder(const std::wstring& folder) {
+bool PathOnVolume(HANDLE folder, std::wstring* path) {
+    wchar_t onVolume[kPathCapacity] = {};
+    const DWORD length = ::GetFinalPathNameByHandleW(folder, onVolume, kPathCapacity, VOLUME_NAME_NONE);
+    if (length == 0 || length >= kPathCapacity)
+        return false;
+    path->assign(onVolume, length);
+    return true;
+}
+
+bool IsClientInstallFolder(const std::wstring& folder, FolderPathOnVolume pathOnVolume) {
     if (folder.empty() || folder.back() != L'\\')
         return false;
     const std::wstring plain = PlainFolderPath(folder);
-    if (plain.empty())
-        return false;
-    // A network share's root as written: "\\server\share\x\" splits into "", "server", "share" and "x".
-    std::vector<std::wstring> pieces;
-    SplitByAnyOf(plain, pieces, L"\\");
-    if (plain[0] == L'\\' && pieces.size() < 4u)
+    if (plain.empty() || WrittenAsRoot(plain))
         return false;
     // Every other question is asked of the folder opened, whatever the path passes through on the way: a folder
     // whose identity cannot be read is not known to be anyone's installation folder.
     const UniqueKernelHandle opened = OpenFolder(plain);
     BY_HANDLE_FILE_INFORMATION identity = {};
-    if (!FolderIdentity(opened.get(), &identity) || !BelowVolumeRoot(opened.get()))
+    if (!FolderIdentity(opened.get(), &identity) || !BelowVolumeRoot(opened.get(), pathOnVolume))
         return false;
     // The temporary folder holds the uninstaller's own copies of both programs' files, not an installation.
     if (MayBeTempFolder(identity))

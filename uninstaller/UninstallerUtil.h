@@ -55,13 +55,19 @@ std::wstring PlainFolderPath(const std::wstring& folder);
 // names, letter case, a trailing "\", a link) does not matter; false when either folder's identity cannot be read.
 bool IsSameFolder(const std::wstring& first, const std::wstring& second);
 
+// The opened folder's path on its volume, without the volume's name ("\" for a local volume's root), as the system
+// resolves it; false when it cannot be read.
+bool PathOnVolume(HANDLE folder, std::wstring* path);
+using FolderPathOnVolume = bool (*)(HANDLE folder, std::wstring* path);
+
 // Whether folder (ending in "\") is the client's installation folder: written plainly (PlainFolderPath), its
-// identity readable, not the root of a volume or network share (decided from the folder opened, so a link to a
-// volume's root is a root too), not the temporary folder, and holding the client's program or the uninstaller's
-// file list (an uninstall that could not finish leaves the list to run again; the uninstaller's program alone, as a
-// downloads folder may hold it, does not count). Names are deleted only inside such a folder, so that an entry
-// pointing elsewhere (C:\Tamsel.exe, TEMP\.\Tamsel.exe) cannot make the uninstall delete the names there.
-bool IsClientInstallFolder(const std::wstring& folder);
+// identity readable, not the root of a drive, volume or network share (neither written as one, nor one as the folder
+// opened reports its path on its volume through pathOnVolume, so a link to a volume's root is a root too), not the
+// temporary folder, and holding the client's program or the uninstaller's file list (an uninstall that could not
+// finish leaves the list to run again; the uninstaller's program alone, as a downloads folder may hold it, does not
+// count). Names are deleted only inside such a folder, so that an entry pointing elsewhere (C:\Tamsel.exe,
+// TEMP\.\Tamsel.exe) cannot make the uninstall delete the names there.
+bool IsClientInstallFolder(const std::wstring& folder, FolderPathOnVolume pathOnVolume = &PathOnVolume);
 
 // The window of a running uninstaller (any session's copy that this desktop shows); null when there is none.
 HWND FindUninstallerWindow();

@@ -139,8 +139,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     case RelaunchOutcome::InTempFolder:
         break;
     case RelaunchOutcome::CopyRuns:
-        // The uninstaller started first is the one the user gets; it is left where the user put it.
-        VLOG(L"卸载程序已在临时目录中运行，本次启动不再打开窗口");
+        // The uninstaller started first is the one the user gets: a start is how the user asks for it again, hidden
+        // or not.
+        VLOG(L"卸载程序已在运行，本次启动将其窗口显示到最前");
+        (void)RaiseRunningUninstaller();
         return 0;
     case RelaunchOutcome::NoFileList:
         VLOG(L"");

@@ -24,10 +24,10 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Program,
-    Service, Shots, Layout, call_log, client_log, click_control, click_point, dominant_colour, file_digest,
+    Service, Shots, Layout, call_log, client_log, click_control, click_point, dominant_colour, exit_code, file_digest,
     finish_uninstaller, find_windows, folder_empty, grab, ink_columns, ink_extent, install_client, log, reg_query,
-    reg_values, shows_text_of_length, start_program, start_uninstaller, state_file, type_into, wait_for, wait_window,
-    wait_window_gone, windows_path, wine, world_commands, world_processes, WaitTimeout)
+    press_keys, reg_values, shows_text_of_length, start_program, start_uninstaller, state_file, type_into, wait_for,
+    wait_window, wait_window_gone, windows_path, wine, world_commands, world_processes, WaitTimeout)
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
@@ -67,6 +67,15 @@ HELD_SHORTCUT = "C:\\velkaro-e2e-desktop\\Korvessa.lnk"
 
 # Longer than the system double-click time (500 ms by default).
 STOP_CLICK_PAUSE_S = 1.0
+
+
+def still_runs(pid):
+    """Whether a child process (adopted ones included) still runs a second later; one that has ended is reaped."""
+    try:
+        exit_code(pid, timeout=1)
+    except WaitTimeout:
+        return True
+    return False
 
 
 class Only:
@@ -826,6 +835,77 @@ class Journeys:
                 for folder in ("cache", "update"):
                     os.rmdir(os.path.join(temp_here, folder))
 
+    # ---- the uninstaller started again while its wizard is hidden, and beside another program's window -----------
+
+    def uninstall_hidden_wizard_started_again(self):
+        """The wizard hidden with Alt+F4 (its close command only hides it; the tray icon would show it again), then
+        the uninstaller started again from the installation folder, as a user who lost the wizard would: the hidden
+        wizard shows again within a few seconds, the start ends, and the uninstall in that wizard completes."""
+        output = os.path.join(self.world, "uninstaller.out")
+        with self.step("hidden-wizard-opened"):
+            self.reinstall()
+            program, wizard = start_uninstaller(self.install, output)
+            copy = wizard.pid()
+        with self.step("hidden-wizard-hidden"):
+            # A click on a place without a control gives the wizard the keyboard.
+            click_point(wizard, 10, UNINSTALLER.size[1] // 2)
+            press_keys("alt+F4")
+            wait_window_gone("the wizard to hide", wizard, 10)
+            assert program.wait(timeout=30) == 0
+            assert still_runs(copy), "the wizard's copy ended instead of hiding its window"
+        with self.step("hidden-wizard-shown-again"):
+            again = start_program(self.install, "Tamsel.exe", output)
+            shown = wait_window("the hidden wizard to show again", "^卸载向导$", UNINSTALLER, timeout=5)
+            assert shown.pid() == copy, f"the wizard of process {shown.pid()} shows, not the hidden one of {copy}"
+            code = again.wait(timeout=30)
+            assert code == 0, f"the second start ended with {code}"
+            self.assert_log("本次启动将其窗口显示到最前")
+        with self.step("hidden-wizard-uninstalled"):
+            self.uninstall_in_the_one_wizard(program, shown, "hidden-wizard")
+
+    def uninstall_in_the_one_wizard(self, program, wizard, name):
+        """Checks that the wizard is the only one, without a box, and uninstalls in it to the end."""
+        assert len(find_windows("^卸载向导$", UNINSTALLER.size)) == 1, "more than one wizard"
+        assert not find_windows("^卸载向导$", UNINSTALLER_BOX.size), "a box besides the wizard"
+        click_control(wizard, "unins_btn")
+        wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
+        wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
+        time.sleep(1)  # the finish page is painted after the last deletion
+        self.shots.take(f"{name}-finish-page")
+        finish_uninstaller(program, wizard)
+
+    def start_other_window(self, title):
+        """Starts another program (the uninstaller tests' client stand-in) whose hidden top-level window has the
+        uninstaller's class "CMainWnd" and this title, and waits until the window is there; its process. It ends by
+        itself after a minute."""
+        folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "velkaro-e2e-other")
+        os.makedirs(folder, exist_ok=True)
+        image = os.path.join(folder, "Other.exe")
+        shutil.copy(os.path.join(self.build, "tests", "uninstaller", "velkaro_fake_client.exe"), image)
+        ready = os.path.join(folder, "window-ready")
+        if os.path.exists(ready):
+            os.remove(ready)
+        with open(os.path.join(self.world, "other.out"), "ab") as out:
+            other = Program(["wine", "./Other.exe", windows_path(os.path.join(folder, "unused")), "ignore", title,
+                             windows_path(ready)], image, cwd=folder, output=out)
+        wait_for("the other program's window", lambda: os.path.exists(ready), 30)
+        return other
+
+    def uninstall_beside_another_programs_window(self):
+        """Another program keeps a hidden window of the uninstaller's class and title while no uninstaller runs: a
+        start from the installation folder shows a wizard of its own, and its uninstall completes."""
+        with self.step("other-window-uninstall"):
+            self.reinstall()
+            other = self.start_other_window("卸载向导")
+            try:
+                program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
+                assert wizard.pid() != other.pid(), "the other program's window is shown as the wizard"
+                self.uninstall_in_the_one_wizard(program, wizard, "other-window")
+                assert still_runs(other.pid()), "the other program ended"
+            finally:
+                os.kill(other.pid(), signal.SIGKILL)
+                other.wait(timeout=30)
+
 
 def main():
     build, world, shots = sys.argv[1:4]
@@ -855,6 +935,8 @@ def main():
         journeys.uninstall_held_file()
         journeys.uninstall_started_twice()
         journeys.uninstall_entry_spelling_temp()
+        journeys.uninstall_hidden_wizard_started_again()
+        journeys.uninstall_beside_another_programs_window()
     except Exception as failure:  # every failure ends the run with what the programs left behind
         log(f"e2e: FAILED: {failure!r}\n" + traceback.format_exc())
         log("e2e: the client's log:\n" + client_log(journeys.install)[-3000:])

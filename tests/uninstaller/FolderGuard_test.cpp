@@ -13,6 +13,16 @@ std::wstring ShortForm(const std::wstring& path) {
     return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(shorter, length);
 }
 
+// What the opened folder reports as its path on its volume; null when it cannot be read.
+const wchar_t* g_reportedPathOnVolume = nullptr;
+
+bool ReportedPathOnVolume(HANDLE, std::wstring* path) {
+    if (g_reportedPathOnVolume == nullptr)
+        return false;
+    *path = g_reportedPathOnVolume;
+    return true;
+}
+
 } // namespace
 
 TEST_F(UninstallEntryTest, the_guard_refuses_temp_and_roots_however_spelt_and_accepts_the_clients_folder) {
@@ -89,12 +99,47 @@ TEST_F(UninstallEntryTest, the_guard_refuses_temp_and_roots_however_spelt_and_ac
     EXPECT_EQ(install, ReadInstallFolder());
 }
 
+// Under Wine every drive is local, and a drive's root reports "\\" as its path on its volume. On Windows a network
+// drive's root reports the share's path on its server, and a SUBST drive's root the folder it stands for: a root as
+// written is refused whatever the folder reports.
+TEST_F(UninstallEntryTest, a_root_as_written_is_refused_whatever_the_folder_reports_of_its_path_on_its_volume) {
+    const std::wstring install = scratch.File(L"Velkaro Client") + L"\\";
+    ASSERT_TRUE(CreateDirectoryTree(install));
+    WriteFileBytes(install + L"Velkaro.exe", "x");
+    // Drive V: (see make-link-fixture.sh) is a volume of its own whose root holds the client's program.
+    ASSERT_TRUE(FileExists(std::wstring(L"V:\\Velkaro.exe")));
+    struct Row {
+        std::wstring folder;
+        const wchar_t* onVolume;
+        bool client;
+    };
+    const Row rows[] = {
+        {L"V:\\", L"\\server\\share", false},
+        {L"v:\\", L"\\server\\share", false},
+        {L"V:\\", L"\\Users\\me\\folder", false},
+        {L"v:\\", L"\\Users\\me\\folder", false},
+        // Below a root the folder's report decides: a link to a volume's root is a root too, and a path that cannot
+        // be read is no installation folder.
+        {install, L"\\Users\\me\\Velkaro Client", true},
+        {install, L"\\", false},
+        {install, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.folder) + " on its volume " +
+                     testing::PrintToString(std::wstring(row.onVolume == nullptr ? L"(unreadable)" : row.onVolume)));
+        g_reportedPathOnVolume = row.onVolume;
+        EXPECT_EQ(row.client, IsClientInstallFolder(row.folder, &ReportedPathOnVolume));
+    }
+}
+
 TEST(UninstallerFolders, a_folder_is_the_same_by_identity_not_by_text) {
     ScratchTree scratch;
     const std::wstring temp = scratch.File(L"Temporary Files");
     const std::wstring beside = scratch.File(L"Temporary Files 2");
     for (const std::wstring& folder : {temp + L"\\below", beside})
         ASSERT_TRUE(CreateDirectoryTree(folder));
+    const std::wstring file = scratch.File(L"Temporary Files\\notes.txt");
+    WriteFileBytes(file, "x");
     const std::wstring shortTemp = ShortForm(temp);
     ASSERT_NE(temp, shortTemp);
     struct Row {
@@ -111,6 +156,9 @@ TEST(UninstallerFolders, a_folder_is_the_same_by_identity_not_by_text) {
         // A folder below another is not that folder, nor is one whose name only begins like it.
         {temp + L"\\below", temp, false},
         {beside, temp, false},
+        // A folder that is not there, and a file, have no folder identity to compare, even spelt as the other.
+        {scratch.File(L"missing"), scratch.File(L"missing"), false},
+        {file, file, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.same, IsSameFolder(row.first, row.second))

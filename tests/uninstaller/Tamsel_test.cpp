@@ -43,15 +43,33 @@ std::vector<HWND> WindowsOf(const wchar_t* windowClass, const wchar_t* title) {
     return found;
 }
 
-// Waits up to timeoutMs for exactly one such window.
-HWND WaitForWindow(const wchar_t* windowClass, const wchar_t* title, DWORD timeoutMs = 15000) {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        const std::vector<HWND> found = WindowsOf(windowClass, title);
-        if (found.size() == 1)
-            return found.front();
+// Waits up to timeoutMs for the condition to hold.
+template <typename Condition> bool WaitUntil(Condition condition, DWORD timeoutMs = 5000) {
+    for (DWORD waited = 0; !condition(); waited += 50) {
+        if (waited >= timeoutMs)
+            return false;
         Sleep(50);
     }
-    return nullptr;
+    return true;
+}
+
+DWORD ExitCodeOf(const UniqueKernelHandle& process) {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
+// Waits up to timeoutMs for exactly one such window.
+HWND WaitForWindow(const wchar_t* windowClass, const wchar_t* title, DWORD timeoutMs = 15000) {
+    HWND found = nullptr;
+    (void)WaitUntil(
+        [&] {
+            const std::vector<HWND> windows = WindowsOf(windowClass, title);
+            found = windows.size() == 1 ? windows.front() : nullptr;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
 }
 
 std::wstring ImageOf(HWND window) {
@@ -63,6 +81,21 @@ std::wstring ImageOf(HWND window) {
     if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &size))
         return std::wstring();
     return path;
+}
+
+// Waits up to timeoutMs for an uninstaller's window of the program at image.
+HWND WaitForWindowOf(const std::wstring& image, DWORD timeoutMs = 15000) {
+    HWND found = nullptr;
+    (void)WaitUntil(
+        [&] {
+            for (HWND window : WindowsOf(L"CMainWnd", L"卸载向导")) {
+                if (ImageOf(window) == image)
+                    found = window;
+            }
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
 }
 
 // The process that owns window, to wait for.
@@ -269,17 +302,18 @@ TEST_F(TamselTest, started_in_the_installation_folder_it_runs_again_from_temp_an
     EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
     EXPECT_FALSE(IsIconic(window)) << "the running copy was not brought back";
 
-    // Started from the installation folder again, it finds the running copy: one log line, no window, no box, and
-    // the running copy stays where the user put it.
-    ShowWindow(window, SW_MINIMIZE);
-    ASSERT_TRUE(IsIconic(window));
+    // Hidden (its close command only hides it) and started from the installation folder again, it finds the running
+    // copy and shows its window again: one log line, no second window, no box.
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); })) << "the close command did not hide the window";
     UniqueKernelHandle third = Start(install + L"Tamsel.exe");
     EXPECT_TRUE(Ended(third));
+    EXPECT_EQ(0u, ExitCodeOf(third));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; })) << "the hidden wizard stayed hidden";
     EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
     const std::wstring log = LogText(install + L"log2.log");
-    EXPECT_NE(std::wstring::npos, log.find(L"]卸载程序已在临时目录中运行")) << "the line names no source file";
+    EXPECT_NE(std::wstring::npos, log.find(L"]卸载程序已在运行")) << "the line names no source file";
     EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty()) << "the running copy is the answer, no box";
-    EXPECT_TRUE(IsIconic(window)) << "the running copy was brought to the front";
 
     // Closed, the copy leaves nothing in the temporary folder: the list goes, the program at the next restart.
     CloseUninstaller(window);
@@ -607,4 +641,38 @@ TEST_F(TamselTest, a_start_that_finds_the_running_mark_without_a_window_is_never
     EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty());
     EXPECT_TRUE(Ended(second));
     CloseUninstaller(window);
+}
+
+// Another program's hidden window of the uninstaller's class and title, while no uninstaller holds the running mark:
+// a start opens its own wizard, and so do two starts at once (the first waits for its own copy's window, not for any
+// window of that name, before the second looks).
+TEST_F(TamselTest, another_programs_window_of_the_same_name_does_not_silence_a_start) {
+    WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    Sleepers others(scratch.File(L"others"));
+    const std::wstring ready = scratch.File(L"other-window-ready");
+    others.Start(L"Other.exe", L"velkaro_fake_client.exe",
+                 L"\"" + scratch.File(L"unused") + L"\" ignore 卸载向导 \"" + ready + L"\"");
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(ready); }, 15000)) << "the other program's window did not come";
+    const std::vector<HWND> other = WindowsOf(L"CMainWnd", L"卸载向导");
+    ASSERT_EQ(1u, other.size());
+    ASSERT_FALSE(IsWindowVisible(other.front()));
+    for (const int starts : {1, 2}) {
+        SCOPED_TRACE(std::to_string(starts) + " start(s) at once");
+        std::vector<UniqueKernelHandle> started;
+        for (int i = 0; i < starts; ++i)
+            started.push_back(Start(install + L"Tamsel.exe"));
+        for (const UniqueKernelHandle& process : started)
+            EXPECT_TRUE(Ended(process));
+        const HWND window = WaitForWindowOf(temp + L"\\Tamsel.exe");
+        EXPECT_NE(nullptr, window) << "the start showed no wizard";
+        EXPECT_EQ(2u, WindowsOf(L"CMainWnd", L"卸载向导").size()) << "not one wizard beside the other window";
+        EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty()) << "a box besides the wizard";
+        EXPECT_FALSE(IsWindowVisible(other.front())) << "the other program's window was shown";
+        for (HWND box : WindowsOf(L"CMessageBoxExWnd", L"卸载向导"))
+            PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+        for (HWND wizard : WindowsOf(L"CMainWnd", L"卸载向导")) {
+            if (wizard != other.front())
+                CloseUninstaller(wizard);
+        }
+    }
 }
