@@ -342,15 +342,19 @@ def click_control(window, name):
 
 def click_expecting(window, control, what, effect, timeout=EFFECT_SECONDS):
     """Clicks a control (its name, or a point of the window in client coordinates) that must start something, and
-    waits for effect() (see opens, closes, changes) to tell its first visible sign, what; it is never clicked again.
-    Without that sign within timeout the step fails at once, saying where the window stood at the click and now, what
-    it showed then and now, with a screenshot of each and the end of its program's log."""
+    waits for effect() (opens, closes, Changes, Either, Service.asked) to tell its first visible sign, what; it is
+    never clicked again. Without that sign within timeout the step fails at once, saying where the window stood at
+    the click and now, what it showed then and now, with a picture of each and of the screen, and the end of its
+    program's log."""
     point = _centre(window, control) if isinstance(control, str) else control
+    label = control if isinstance(control, str) else f"point-{point[0]}-{point[1]}"
     shown = {}
 
     def armed():
-        getattr(effect, "arm", lambda: None)()
-        shown["at click"] = _grab_ppm(_rect_of(window.geometry()))
+        # One picture of the window serves the effect's "before" and the failure's "what it showed".
+        geometry = window.geometry()
+        shown["at the click"] = _grab_ppm(_rect_of(geometry))
+        getattr(effect, "arm", lambda *_: None)(geometry, shown["at the click"])
 
     at = click_point(window, *point, before_press=armed)
     try:
@@ -358,15 +362,16 @@ def click_expecting(window, control, what, effect, timeout=EFFECT_SECONDS):
     except WaitTimeout:
         pass
     now = window.geometry()
-    lines = [f"clicked {control} of {window.what} at {point}: no sign of {what} within {timeout} s",
+    lines = [f"clicked {label} of {window.what} at {point}: no sign of {what} within {timeout} s",
              f"the window stood at {at} at the click, and {'is gone' if now is None else f'stands at {now}'} now"]
     if now is not None:
         shown["now"] = _grab_ppm(_rect_of(now))
-        lines.append("what it shows is " + ("unchanged since the click" if shown["now"] == shown["at click"] else
+        lines.append("what it shows is " + ("unchanged since the click" if shown["now"] == shown["at the click"] else
                                             "changed since the click"))
     for moment, ppm in shown.items():
-        lines.append(f"at {moment}: {_describe(ppm)}, {_keep(ppm, f'{control}-{moment}')}")
-    lines.append(f"the screen now: {_screenshot(f'{control}-no-effect')}")
+        kept = _keep(ppm, f"{label}-{moment.replace(' ', '-')}")
+        lines.append(f"{moment} it showed {_describe(ppm)}: {kept}")
+    lines.append(f"the screen now: {_screenshot(f'{label}-no-effect')}")
     if window.logs:
         lines.append("log2.log ends:\n      " + "\n      ".join(client_log(window.logs).splitlines()[-12:]))
     raise ClickFailed("\n    ".join(lines))
@@ -382,7 +387,7 @@ def closes(window):
     return lambda: not window.exists()
 
 
-class changes:
+class Changes:
     """An effect: an area of the window (a control's name, or a rectangle in client coordinates) looks otherwise
     than just before the button went down (with the pointer over the clicked control), or the window has gone. The
     area must hold nothing that changes by itself (a caret, a clock)."""
@@ -392,25 +397,26 @@ class changes:
         self.area = area
         self.rect = self.before = None
 
-    def arm(self):
-        x, y, _, _ = self.window.geometry()
+    def arm(self, geometry, picture):
+        """Takes the area's look from the picture of the whole window at geometry."""
+        x, y, _, _ = geometry
         left, top, right, bottom = self.window.layout.rect(self.area) if isinstance(self.area, str) else self.area
         self.rect = (x + left, y + top, x + right, y + bottom)
-        self.before = grab(self.rect)
+        self.before = _pixels(picture, (left, top, right, bottom))
 
     def __call__(self):
         return not self.window.exists() or grab(self.rect) != self.before
 
 
-class either:
+class Either:
     """An effect: any of these effects."""
 
     def __init__(self, *effects):
         self.effects = effects
 
-    def arm(self):
+    def arm(self, geometry, picture):
         for effect in self.effects:
-            getattr(effect, "arm", lambda: None)()
+            getattr(effect, "arm", lambda *_: None)(geometry, picture)
 
     def __call__(self):
         return any(effect() for effect in self.effects)
@@ -473,10 +479,12 @@ def _ppm_body(data):
     return int(fields.group(1)), int(fields.group(2)), data[fields.end():]
 
 
-def _pixels(data):
-    """A binary PPM's pixels as rows of (r, g, b)."""
+def _pixels(data, area=None):
+    """A binary PPM's pixels as rows of (r, g, b); those inside area (left, top, right, bottom) alone if given."""
     width, height, body = _ppm_body(data)
-    return [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+    left, top, right, bottom = area or (0, 0, width, height)
+    return [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(left, right)]
+            for y in range(top, bottom)]
 
 
 # WINE: a window gets no background of its own on the X side: until its program paints it, the window shows what the
@@ -958,17 +966,17 @@ class Client:
         """Clicks a control of the main window as its panel shows now (layout); the click must start what effect
         tells (click_expecting), by default a change of the control's own look."""
         self.main.layout = layout
-        click_expecting(self.main, name, what, effect or changes(self.main, name))
+        click_expecting(self.main, name, what, effect or Changes(self.main, name))
 
     def accelerating(self):
         """The first sign of a click on "一键加速": the panel turns to starting (the line button disabled) or, started
         already, shows the accelerating status."""
-        return either(changes(self.main, "line_sel_btn"), changes(self.main, "acc_status_lab"))
+        return Either(Changes(self.main, "line_sel_btn"), Changes(self.main, "acc_status_lab"))
 
     def stopping(self):
         """The first sign of a click on "停止加速": the button changes (to stopping or back to "一键加速"), or the
         status does."""
-        return either(changes(self.main, "stop_acc_btn"), changes(self.main, "acc_status_lab"))
+        return Either(Changes(self.main, "stop_acc_btn"), Changes(self.main, "acc_status_lab"))
 
     def click_opening(self, name, caption, layout=MAIN_SIGNED_IN):
         """Clicks a control of the main window that opens the window of this caption (a page of the sign-in window,
@@ -985,7 +993,7 @@ class Client:
         """Clicks a button of a window opened from the main one that sends a request of path to the service: the
         request, or the window closing, is its first sign."""
         click_expecting(window, name, f"the request {path} or the window closing",
-                        either(self.service.asked(path), closes(window)))
+                        Either(self.service.asked(path), closes(window)))
 
     def sign_in(self, user, password, on_invisible=None):
         """Signs in through the sign-in window that is open, as typed by hand."""
@@ -1042,7 +1050,7 @@ def start_uninstall(wizard):
     """Clicks the wizard's button that starts the uninstall: its start page gives way to the progress bar."""
     wizard.layout = UNINSTALLER
     click_expecting(wizard, "unins_btn", "the start page giving way to the progress bar",
-                    changes(wizard, "no_unins_btn"))
+                    Changes(wizard, "no_unins_btn"))
 
 
 def finish_uninstaller(program, wizard):

@@ -24,7 +24,7 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, LINES_CAPTION, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
-    Client, Program, Service, Shots, Layout, call_log, changes, click_expecting, client_log, closes, dominant_colour,
+    Client, Program, Service, Shots, Layout, call_log, Changes, click_expecting, client_log, closes, dominant_colour,
     file_digest, finish_uninstaller, find_windows, folder_empty, grab, ink_columns, ink_extent, install_client, log,
     reg_query, reg_values, shows_text_of_length, start_program, start_uninstall, start_uninstaller, state_file,
     type_into, wait_for, wait_window, wait_window_gone, windows_path, wine, world_commands, world_processes,
@@ -430,7 +430,7 @@ class Journeys:
         left, top, _, _ = LINES.rect("line_list_tile")
         area = (left, top + row * ROW_HEIGHT, left + ROW_WIDTH, top + (row + 1) * ROW_HEIGHT)
         click_expecting(lines, ((area[0] + area[2]) // 2, (area[1] + area[3]) // 2), "the chosen row to be marked",
-                        changes(lines, area))
+                        Changes(lines, area))
 
     def quit_client(self):
         with self.step("client-quit"):
@@ -614,7 +614,7 @@ class Journeys:
             self.panel_signed_in()
             starts = len(self.service.answered("/Speed/Server/successUp"))
             ends = len(self.service.answered("/Speed/Server/endUp"))
-            self.client.click("acc_btn")
+            self.client.click("acc_btn", "the acceleration starting", self.client.accelerating())
             wait_for("the start report", lambda: len(self.service.answered("/Speed/Server/successUp")) > starts)
             wait_for("the engine program to run", self.engine_pids)
             wait_for("the redirection rules", self.rules)
