@@ -464,8 +464,9 @@ class Journeys:
                 held = re.fullmatch(r"stopped \d+ at (-?\d+),(-?\d+)", stopped)
                 assert held, f"the holder did not stop the wizard: {stopped!r}"
                 log(f"    the wizard was held at {held.group(1)},{held.group(2)}; taken at {wizard.taken}")
-                # The hold came before the wizard was centred, as it must to stand for the loaded machine.
-                assert tuple(map(int, held.groups())) != wizard.taken[:2], "the wizard was centred before the hold"
+                # The hold came where the wizard first shows, before it was centred, as it must to stand for the
+                # loaded machine.
+                assert held.groups() == ("0", "0"), "the wizard was held only once it had been centred"
                 assert holder.stdout.readline().strip() == "continued"
             finally:
                 holder.kill()
