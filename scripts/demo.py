@@ -11,8 +11,8 @@ import os
 import sys
 import time
 
-from userdrive import (MAIN_ACCELERATING, Client, Service, Shots, client_log, click_control, finish_uninstaller,
-                       folder_empty, install_client, log, start_uninstaller, wait_for)
+from userdrive import (MAIN_ACCELERATING, Client, Service, Shots, client_log, finish_uninstaller, folder_empty,
+                       install_client, log, start_uninstall, start_uninstaller, wait_for)
 
 
 def main():
@@ -24,7 +24,7 @@ def main():
     log(f"demo: installed into {install}")
     # The driver library stand-in keeps its driver and rule state in a file, as the kernel would.
     client = Client(install, os.path.join(os.path.dirname(shots_dir), "demo-client.log"),
-                    {"VELKARO_PROXYSDK_STATE": "C:\\velkaro-proxysdk.state"})
+                    {"VELKARO_PROXYSDK_STATE": "C:\\velkaro-proxysdk.state"}, service)
     client.start()
     # Start-up opens the sign-in window by itself.
     client.window("注册登录")
@@ -35,12 +35,12 @@ def main():
     log("demo: signed in as demo")
 
     # "一键加速": acceleration with the default line, through the engine and driver stand-ins.
-    client.click("acc_btn")
+    client.click("acc_btn", "the acceleration starting", client.accelerating())
     wait_for("the acceleration to start", lambda: service.answered("/Speed/Server/successUp"), 60)
     shots.take("accelerating")
     log(f"demo: accelerating for {seconds} s")
     time.sleep(seconds)  # the demo's running time, not a wait for anything
-    client.click("stop_acc_btn", MAIN_ACCELERATING)
+    client.click("stop_acc_btn", "the acceleration stopping", client.stopping(), MAIN_ACCELERATING)
     wait_for("the acceleration to stop", lambda: service.answered("/Speed/Server/endUp"), 60)
     shots.take("stopped")
     client.quit()
@@ -48,7 +48,7 @@ def main():
 
     program, wizard = start_uninstaller(install, os.path.join(os.path.dirname(shots_dir), "demo-uninstaller.log"))
     shots.take("uninstaller")
-    click_control(wizard, "unins_btn")
+    start_uninstall(wizard)
     wait_for("the installation folder to be emptied", lambda: folder_empty(install), 60)
     shots.take("uninstalled")
     finish_uninstaller(program, wizard)

@@ -35,7 +35,7 @@ class WaitTimeout(AssertionError):
     pass
 
 
-def wait_for(what, condition, timeout=30):
+def wait_for(what, condition, timeout=30, poll=POLL_SECONDS):
     """Polls condition() until it returns a true value, which is returned; fails after timeout seconds."""
     deadline = time.monotonic() + timeout
     while True:
@@ -44,7 +44,7 @@ def wait_for(what, condition, timeout=30):
             return value
         if time.monotonic() > deadline:
             raise WaitTimeout(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(POLL_SECONDS)
+        time.sleep(poll)
 
 
 def log(text):
@@ -219,10 +219,27 @@ def _xdotool(*args):
     return result.stdout if result.returncode == 0 else ""
 
 
+# The programs create their windows shown at (0,0) and centre them a little later (some on their first paint), so a
+# window seen at first may still move, and a click read from its first position lands beside it. A window is taken
+# once its position has held this long, across several reads, and it has painted.
+SETTLED_SECONDS = 0.3
+SETTLE_POLL_SECONDS = 0.1
+# A click that must start something shows its first effect (a window opening or closing, a page changing, a request
+# reaching the service) within a second or two on a loaded machine; one that has shown none after this long was not
+# taken, and the step fails at once with what the window showed instead of waiting a minute for a later sign.
+EFFECT_SECONDS = 10
+
+
 class Window:
-    def __init__(self, xid, layout):
+    def __init__(self, xid, layout, what="the window", logs=None):
+        """what names the window in failures; logs is the installation folder whose log2.log tells what the window's
+        program did."""
         self.xid = xid
         self.layout = layout
+        self.what = what
+        self.logs = logs
+        # The geometry at which the window was taken (settled and painted): every click checks it still stands there.
+        self.taken = None
 
     def geometry(self):
         values = dict(re.findall(r"^(\w+)=(\d+)$", _xdotool("getwindowgeometry", "--shell", self.xid), re.M))
@@ -239,6 +256,28 @@ class Window:
         left, top, right, bottom = self.layout.rect(name)
         return (x + left, y + top, x + right, y + bottom)
 
+    def settle(self, timeout):
+        """Waits until the window's position has held for SETTLED_SECONDS and it has painted there; takes it."""
+        seen = {"at": None, "since": 0.0, "painted": None}
+
+        def settled():
+            at, now = self.geometry(), time.monotonic()
+            if at != seen["at"]:
+                seen.update(at=at, since=now, painted=None)
+                return None
+            if at is None or now - seen["since"] < SETTLED_SECONDS:
+                return None
+            seen["painted"] = painted(at)
+            return at if seen["painted"] else None
+
+        try:
+            self.taken = wait_for(f"{self.what} to settle", settled, timeout, SETTLE_POLL_SECONDS)
+        except WaitTimeout as failure:
+            state = "gone" if seen["at"] is None else \
+                f"at {seen['at']} for {time.monotonic() - seen['since']:.1f} s, " + \
+                ("not painted" if seen["painted"] is False else "still moving")
+            raise WaitTimeout(f"{failure}: {state}") from None
+
 
 def find_windows(title, size):
     """The shown windows whose title matches the regular expression and whose size is size."""
@@ -251,30 +290,136 @@ def find_windows(title, size):
     return found
 
 
-def wait_window(what, title, layout, timeout=30):
-    """Waits for a shown window of this title and the layout's size."""
+def wait_window(what, title, layout, timeout=30, logs=None):
+    """Waits for a shown window of this title and the layout's size, and takes it once it has settled (its position
+    holds and it has painted); logs: the installation folder whose log2.log its program writes."""
+    deadline = time.monotonic() + timeout
     xid = wait_for(what, lambda: next(iter(find_windows(title, layout.size)), None), timeout)
-    return Window(xid, layout)
+    window = Window(xid, layout, what, logs)
+    window.settle(max(deadline - time.monotonic(), SETTLED_SECONDS * 2))
+    return window
 
 
 def wait_window_gone(what, window, timeout=30):
     wait_for(what, lambda: not window.exists(), timeout)
 
 
-def click_point(window, x, y):
-    """Clicks at a point of the window (client coordinates), as a person would."""
-    gx, gy, _, _ = window.geometry()
-    _xdotool("mousemove", str(gx + x), str(gy + y))
-    # A short settle lets the program see the pointer arrive (hot state) before the button goes down; the outcome is
+class ClickFailed(AssertionError):
+    pass
+
+
+def click_point(window, x, y, before_press=None):
+    """Clicks at a point of the window (client coordinates), as a person would; the window's geometry at the click.
+    The window must stand where it was taken, both when the pointer goes there and just before the button goes down:
+    a window that has moved fails at once, with no click. before_press runs once the pointer is there."""
+    at = window.geometry()
+    if at != window.taken:
+        raise ClickFailed(f"{window.what} moved since it was taken: it was at {window.taken}, it is at {at}; "
+                          f"nothing was clicked")
+    _xdotool("mousemove", str(at[0] + x), str(at[1] + y))
+    # A short pause lets the program see the pointer arrive (hot state) before the button goes down; the outcome is
     # always checked by polling, never by this pause.
     time.sleep(0.15)
+    if before_press:
+        before_press()
+    now = window.geometry()
+    if now != at:
+        raise ClickFailed(f"{window.what} moved while the pointer went to it: from {at} to {now}; the button did not "
+                          f"go down")
     _xdotool("click", "1")
+    return at
+
+
+def _centre(window, name):
+    left, top, right, bottom = window.layout.rect(name)
+    return (left + right) // 2, (top + bottom) // 2
 
 
 def click_control(window, name):
-    """Clicks the middle of a control."""
-    left, top, right, bottom = window.layout.rect(name)
-    click_point(window, (left + right) // 2, (top + bottom) // 2)
+    """Clicks the middle of a control whose effect the caller checks by itself (an input field to type into)."""
+    click_point(window, *_centre(window, name))
+
+
+def click_expecting(window, control, what, effect, timeout=EFFECT_SECONDS):
+    """Clicks a control (its name, or a point of the window in client coordinates) that must start something, and
+    waits for effect() (opens, closes, Changes, Either, Service.asked) to tell its first visible sign, what; it is
+    never clicked again. Without that sign within timeout the step fails at once, saying where the window stood at
+    the click and now, what it showed then and now, with a picture of each and of the screen, and the end of its
+    program's log."""
+    point = _centre(window, control) if isinstance(control, str) else control
+    label = control if isinstance(control, str) else f"point-{point[0]}-{point[1]}"
+    shown = {}
+
+    def armed():
+        # One picture of the window serves the effect's "before" and the failure's "what it showed".
+        geometry = window.geometry()
+        shown["at the click"] = _grab_ppm(_rect_of(geometry))
+        getattr(effect, "arm", lambda *_: None)(geometry, shown["at the click"])
+
+    at = click_point(window, *point, before_press=armed)
+    try:
+        return wait_for(what, effect, timeout)
+    except WaitTimeout:
+        pass
+    now = window.geometry()
+    lines = [f"clicked {label} of {window.what} at {point}: no sign of {what} within {timeout} s",
+             f"the window stood at {at} at the click, and {'is gone' if now is None else f'stands at {now}'} now"]
+    if now is not None:
+        shown["now"] = _grab_ppm(_rect_of(now))
+        lines.append("what it shows is " + ("unchanged since the click" if shown["now"] == shown["at the click"] else
+                                            "changed since the click"))
+    for moment, ppm in shown.items():
+        kept = _keep(ppm, f"{label}-{moment.replace(' ', '-')}")
+        lines.append(f"{moment} it showed {_describe(ppm)}: {kept}")
+    lines.append(f"the screen now: {_screenshot(f'{label}-no-effect')}")
+    if window.logs:
+        lines.append("log2.log ends:\n      " + "\n      ".join(client_log(window.logs).splitlines()[-12:]))
+    raise ClickFailed("\n    ".join(lines))
+
+
+def opens(title, layout):
+    """An effect: a window of this title and the layout's size shows."""
+    return lambda: find_windows(title, layout.size)
+
+
+def closes(window):
+    """An effect: the window goes."""
+    return lambda: not window.exists()
+
+
+class Changes:
+    """An effect: an area of the window (a control's name, or a rectangle in client coordinates) looks otherwise
+    than just before the button went down (with the pointer over the clicked control), or the window has gone. The
+    area must hold nothing that changes by itself (a caret, a clock)."""
+
+    def __init__(self, window, area):
+        self.window = window
+        self.area = area
+        self.rect = self.before = None
+
+    def arm(self, geometry, picture):
+        """Takes the area's look from the picture of the whole window at geometry."""
+        x, y, _, _ = geometry
+        left, top, right, bottom = self.window.layout.rect(self.area) if isinstance(self.area, str) else self.area
+        self.rect = (x + left, y + top, x + right, y + bottom)
+        self.before = _pixels(picture, (left, top, right, bottom))
+
+    def __call__(self):
+        return not self.window.exists() or grab(self.rect) != self.before
+
+
+class Either:
+    """An effect: any of these effects."""
+
+    def __init__(self, *effects):
+        self.effects = effects
+
+    def arm(self, geometry, picture):
+        for effect in self.effects:
+            getattr(effect, "arm", lambda *_: None)(geometry, picture)
+
+    def __call__(self):
+        return any(effect() for effect in self.effects)
 
 
 def press_keys(keys):
@@ -286,11 +431,15 @@ def press_keys(keys):
 
 
 class Shots:
-    """Numbered screenshots of every step, kept in one folder."""
+    """Numbered screenshots of every step, kept in one folder; a click without effect keeps its pictures in the
+    folder of the run's latest Shots."""
+
+    latest = None
 
     def __init__(self, folder):
         self.folder = folder
         self.count = 0
+        Shots.latest = self
         os.makedirs(folder, exist_ok=True)
         for old in os.listdir(folder):
             if old.endswith(".png"):
@@ -306,21 +455,92 @@ class Shots:
 
 def grab(rect):
     """The screen's pixels inside rect (left, top, right, bottom) as rows of (r, g, b)."""
+    return _pixels(_grab_ppm(rect))
+
+
+def _grab_ppm(rect):
+    """The screen inside rect as a binary PPM picture."""
     left, top, right, bottom = rect
-    return _pixels(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}"])
+    return _ppm(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}"])
 
 
-def _pixels(command):
-    """The picture an ImageMagick command writes, as rows of (r, g, b)."""
-    data = subprocess.run(command + ["-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=30).stdout
-    # Binary PPM: "P6", width, height, maximum, one white-space byte, then the pixels (one byte per channel up to a
-    # maximum of 255).
+def _rect_of(geometry):
+    x, y, width, height = geometry
+    return (x, y, x + width, y + height)
+
+
+def _ppm(command):
+    """The picture an ImageMagick command writes, as binary PPM."""
+    return subprocess.run(command + ["-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=30).stdout
+
+
+def _ppm_body(data):
+    """A binary PPM's width, height and pixel bytes."""
+    # "P6", width, height, maximum, one white-space byte, then the pixels (one byte per channel up to a maximum of
+    # 255).
     fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
-    width, height = int(fields.group(1)), int(fields.group(2))
     if int(fields.group(3)) != 255:
         raise ValueError(f"screen grab with {int(fields.group(3))} levels per channel, not 256")
-    body = data[fields.end():]
-    return [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+    return int(fields.group(1)), int(fields.group(2)), data[fields.end():]
+
+
+def _pixels(data, area=None):
+    """A binary PPM's pixels as rows of (r, g, b); those inside area (left, top, right, bottom) alone if given."""
+    width, height, body = _ppm_body(data)
+    left, top, right, bottom = area or (0, 0, width, height)
+    return [[tuple(body[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(left, right)]
+            for y in range(top, bottom)]
+
+
+# WINE: a window gets no background of its own on the X side: until its program paints it, the window shows what the
+# screen showed there, the root's black where no other window was (a window first shows at (0,0), where none of
+# ours stands once centred). Our skins have no pure black.
+_UNPAINTED = b"\0\0\0"
+# Past the round corners, which show the screen behind.
+_CORNER = 8
+# Of the window's pixels within, at most this share may be black in a painted window.
+_UNPAINTED_SHARE = 0.1
+
+
+def painted(geometry):
+    """Whether the window at geometry (x, y, width, height) has painted: little of its area (every third pixel of
+    every third row) is still black."""
+    x, y, width, height = geometry
+    inner = (x + _CORNER, y + _CORNER, x + width - _CORNER, y + height - _CORNER)
+    width, height, body = _ppm_body(_grab_ppm(inner))
+    samples = [body[(row * width + column) * 3:(row * width + column) * 3 + 3]
+               for row in range(0, height, 3) for column in range(0, width, 3)]
+    return sum(sample == _UNPAINTED for sample in samples) <= _UNPAINTED_SHARE * len(samples)
+
+
+def _describe(ppm):
+    """A few words on a picture: its most common colour and its share, and how much of it is black (unpainted)."""
+    width, height, body = _ppm_body(ppm)
+    counts = {}
+    for index in range(0, len(body) - 2, 3):
+        counts[body[index:index + 3]] = counts.get(body[index:index + 3], 0) + 1
+    top = max(counts, key=counts.get)
+    total = width * height
+    return (f"{width} x {height} pixels, mostly #{top.hex().upper()} ({100 * counts[top] // total} %), "
+            f"{100 * counts.get(_UNPAINTED, 0) // total} % black")
+
+
+def _evidence_path(name):
+    folder = Shots.latest.folder if Shots.latest else os.getcwd()
+    return os.path.join(folder, f"{time.strftime('%H%M%S')}-{name}.png")
+
+
+def _keep(ppm, name):
+    """Keeps a picture beside the run's screenshots; where it went."""
+    path = _evidence_path(name)
+    subprocess.run(["convert", "ppm:-", path], input=ppm, check=True, timeout=30)
+    return path
+
+
+def _screenshot(name):
+    path = _evidence_path(name)
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
+    return path
 
 
 def dominant_colour(pixels):
@@ -433,6 +653,11 @@ class Service:
 
     def table(self, name):
         return self.call(f"/db/{name}")["rows"]
+
+    def asked(self, path):
+        """An effect (click_expecting): a request of path reaches the service, counted from now."""
+        before = len(self.requests(path))
+        return lambda: len(self.requests(path)) > before
 
 
 # ---- the installation and what the programs leave behind -----------------------------------------------------------
@@ -709,6 +934,7 @@ MAIN_SIGNED_IN = Layout.from_skin("client/MainWnd.xml", _SIGNED_IN)
 MAIN_ACCELERATING = Layout.from_skin("client/MainWnd.xml", dict(_SIGNED_IN, acc_btn=False, stop_acc_btn=True))
 SIGN_IN = Layout.from_skin("client/RegisterAndLoginWnd.xml")
 LINES = Layout.from_skin("client/LineInfoShowWnd.xml")
+LINES_CAPTION = "线路选择"
 # The client's message box builds its controls in code (it must work before any layout is read); this is that tree
 # as a layout, as it shows a message with one button: a 40-pixel title row, the message, and a 70-pixel button row
 # with the button centred.
@@ -726,8 +952,9 @@ class Client:
     """The installed client as a person uses it: started from its folder, through its main window and the windows
     that open from it."""
 
-    def __init__(self, install_dir, output_path, env):
+    def __init__(self, install_dir, output_path, env, service):
         self.install_dir = install_dir
+        self.service = service
         self.output_path = output_path
         self.env = env
         self.process = None
@@ -738,30 +965,54 @@ class Client:
     def start(self):
         self.boxes_checked = len(box_texts(self.install_dir))
         self.process = start_program(self.install_dir, "Velkaro.exe", self.output_path, self.env)
-        self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60)
+        self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60, logs=self.install_dir)
 
-    def click(self, name, layout=MAIN_SIGNED_IN):
-        """Clicks a control of the main window as its panel shows now (layout)."""
+    def click(self, name, what, effect=None, layout=MAIN_SIGNED_IN):
+        """Clicks a control of the main window as its panel shows now (layout); the click must start what effect
+        tells (click_expecting), by default a change of the control's own look."""
         self.main.layout = layout
-        click_control(self.main, name)
+        click_expecting(self.main, name, what, effect or Changes(self.main, name))
+
+    def accelerating(self):
+        """The first sign of a click on "一键加速": the panel turns to starting (the line button disabled) or, started
+        already, shows the accelerating status."""
+        return Either(Changes(self.main, "line_sel_btn"), Changes(self.main, "acc_status_lab"))
+
+    def stopping(self):
+        """The first sign of a click on "停止加速": the button changes (to stopping or back to "一键加速"), or the
+        status does."""
+        return Either(Changes(self.main, "stop_acc_btn"), Changes(self.main, "acc_status_lab"))
+
+    def click_opening(self, name, caption, layout=MAIN_SIGNED_IN):
+        """Clicks a control of the main window that opens the window of this caption (a page of the sign-in window,
+        or the line window); that window, taken once it has settled."""
+        opened = LINES if caption == LINES_CAPTION else SIGN_IN
+        self.click(name, f"the {caption} window", opens(f"^{caption}$", opened), layout)
+        return self.window(caption, opened)
 
     def window(self, caption, layout=SIGN_IN):
         """Waits for a window that opens from the main one (the sign-in window's pages by default)."""
-        return wait_window(f"the {caption} window", f"^{caption}$", layout)
+        return wait_window(f"the {caption} window", f"^{caption}$", layout, logs=self.install_dir)
+
+    def press(self, window, name, path):
+        """Clicks a button of a window opened from the main one that sends a request of path to the service: the
+        request, or the window closing, is its first sign."""
+        click_expecting(window, name, f"the request {path} or the window closing",
+                        Either(self.service.asked(path), closes(window)))
 
     def sign_in(self, user, password, on_invisible=None):
         """Signs in through the sign-in window that is open, as typed by hand."""
         window = self.window("注册登录")
         type_into(window, "login_account_edit", user, on_invisible=on_invisible)
         type_into(window, "login_pwd_edit", password, on_invisible=on_invisible)
-        click_control(window, "login_btn")
+        self.press(window, "login_btn", "/Speed/User/login")
         wait_window_gone("the sign-in window to close", window)
 
     def wait_box(self, text):
         """Waits for the program's message box (its native title is the main window's); the box, which must be the
         only one shown since the last, tells text (as the client's log says: the box draws it, it has no window
         text)."""
-        box = wait_window(f"the message {text}", f"^{MAIN_TITLE}$", BOX)
+        box = wait_window(f"the message {text}", f"^{MAIN_TITLE}$", BOX, logs=self.install_dir)
         told = wait_for("log2.log to tell the box's text",
                         lambda: box_texts(self.install_dir)[self.boxes_checked:], 10)
         self.boxes_checked += len(told)
@@ -770,14 +1021,13 @@ class Client:
 
     @staticmethod
     def dismiss(box):
-        click_control(box, "ok_btn")
-        wait_window_gone("the message box to close", box)
+        click_expecting(box, "ok_btn", "the message box closing", closes(box))
 
     def quit(self):
         """Quits through the main window: the close button quits once the account page says so."""
-        self.click("user_opt")
-        self.click("close_opt")
-        self.click("close_btn")
+        self.click("user_opt", "the account page")
+        self.click("close_opt", "the close button's choice to quit")
+        self.click("close_btn", "the main window closing", closes(self.main))
         code = self.process.wait(timeout=30)
         assert code == 0, f"the client ended with exit code {code}"
 
@@ -798,7 +1048,14 @@ def start_uninstaller(install_dir, output_path):
     """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder, which this
     process adopts) and waits for its window; returns the process and the window."""
     program = start_program(install_dir, "Tamsel.exe", output_path)
-    return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60)
+    return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60, logs=install_dir)
+
+
+def start_uninstall(wizard):
+    """Clicks the wizard's button that starts the uninstall: its start page gives way to the progress bar."""
+    wizard.layout = UNINSTALLER
+    click_expecting(wizard, "unins_btn", "the start page giving way to the progress bar",
+                    Changes(wizard, "no_unins_btn"))
 
 
 def finish_uninstaller(program, wizard):
@@ -806,8 +1063,7 @@ def finish_uninstaller(program, wizard):
     folder (program) and its copy (the wizard's process, which this process adopted), must end with exit code 0."""
     copy = wizard.pid()
     wizard.layout = UNINSTALLER_DONE
-    click_control(wizard, "ins_new_client_btn")
-    wait_window_gone("the uninstaller to close", wizard)
+    click_expecting(wizard, "ins_new_client_btn", "the uninstaller closing", closes(wizard))
     codes = {"Tamsel.exe": program.wait(timeout=30)}
     if copy != program.pid():
         codes["its copy"] = exit_code(copy)

@@ -23,11 +23,12 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
-    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY, Client, Program,
-    Service, Shots, Layout, call_log, client_log, click_control, click_point, dominant_colour, exit_code, file_digest,
-    finish_uninstaller, find_windows, folder_empty, grab, ink_columns, ink_extent, install_client, log, reg_query,
-    press_keys, reg_values, shows_text_of_length, start_program, start_uninstaller, state_file, type_into, wait_for,
-    wait_window, wait_window_gone, windows_path, wine, world_commands, world_processes, WaitTimeout)
+    CLIENT_KEY, LINES, LINES_CAPTION, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
+    Client, Program, Service, Shots, Layout, call_log, Changes, click_expecting, click_point, client_log, closes,
+    dominant_colour, exit_code, file_digest, finish_uninstaller, find_windows, folder_empty, grab, ink_columns,
+    ink_extent, install_client, log, press_keys, reg_query, reg_values, shows_text_of_length, start_program,
+    start_uninstall, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path,
+    wine, world_commands, world_processes, WaitTimeout)
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
@@ -65,6 +66,8 @@ ROOT_CANARY = "velkaro-e2e-canary.txt"
 HELD_SHORTCUT = "C:\\velkaro-e2e-desktop\\Korvessa.lnk"
 
 
+# How long the wizard's program is held at its window's first sight: longer than a window needs to settle.
+WIZARD_HELD_S = 1.5
 # Longer than the system double-click time (500 ms by default).
 STOP_CLICK_PAUSE_S = 1.0
 
@@ -118,7 +121,7 @@ class Journeys:
         self.env = {"VELKARO_PROXYSDK_LOG": windows_path(self.sdk_log),
                     "VELKARO_PROXYSDK_STATE": windows_path(self.sdk_state),
                     "VELKARO_TORV_LOG": windows_path(self.torv_log)}
-        self.client = Client(self.install, os.path.join(world, "client.out"), self.env)
+        self.client = Client(self.install, os.path.join(world, "client.out"), self.env, self.service)
         # Checks that fail without stopping the journey (text typed but not visible): the run fails at the end.
         self.failed_checks = []
 
@@ -233,7 +236,7 @@ class Journeys:
         pause = STOP_CLICK_PAUSE_S - (time.monotonic() - self.last_stop_click)
         if pause > 0:
             time.sleep(pause)
-        self.client.click("acc_btn")
+        self.client.click("acc_btn", "the acceleration starting", self.client.accelerating())
         self.wait_accelerating(starts, line)
 
     # ---- journeys --------------------------------------------------------------------------------------------------
@@ -271,8 +274,7 @@ class Journeys:
         with self.step("line-window"):
             line_label = self.client.main.screen_rect("line_info_lab")
             label_before = grab(line_label)
-            self.client.click("line_sel_btn")
-            lines = wait_window("the line window", "^线路选择$", LINES)
+            lines = self.client.click_opening("line_sel_btn", LINES_CAPTION)
             self.assert_requests("the line list", "/Speed/Server/getLines")
             # Every line and mode of the service has its row, and no more: four lines, six rows.
             wait_for("the six line rows to show",
@@ -280,8 +282,7 @@ class Journeys:
             assert ink_columns(grab(self.row_rect(lines, 6))) == 0, "a seventh line row shows"
         with self.step("line-chosen"):
             self.click_row(lines, CHOSEN_ROW)
-            click_control(lines, "close_btn")
-            wait_window_gone("the line window to close", lines)
+            click_expecting(lines, "close_btn", "the line window closing", closes(lines))
             # The panel names the chosen line and mode.
             wait_for("the panel to show the chosen line", lambda: grab(line_label) != label_before, 10)
 
@@ -307,7 +308,7 @@ class Journeys:
             self.assert_requests("the heartbeats", "/Speed/Server/pingLink", count=2, line_id=CHOSEN_LINE,
                                  mode=CHOSEN_MODE)
         with self.step("mode1-stopped"):
-            self.client.click("stop_acc_btn", MAIN_ACCELERATING)
+            self.client.click("stop_acc_btn", "the acceleration stopping", self.client.stopping(), MAIN_ACCELERATING)
             self.last_stop_click = time.monotonic()
             self.wait_clean_stop(1)
             assert self.session(1)["pings"] >= 2, f"the service counted {self.session(1)['pings']} heartbeats"
@@ -339,11 +340,10 @@ class Journeys:
 
     def change_password(self):
         with self.step("change-password"):
-            self.client.click("user_opt")
-            self.client.click("change_pwd_btn")
-            window = self.client.window("修改密码")
+            self.client.click("user_opt", "the account page")
+            window = self.client.click_opening("change_pwd_btn", "修改密码")
             self.type_into(window, "new_pwd_edit", NEW_PASSWORD)
-            click_control(window, "reset_pwd_btn")
+            self.client.press(window, "reset_pwd_btn", "/Speed/User/setPassword")
             self.assert_requests("the new password", "/Speed/User/setPassword", password=NEW_PASSWORD)
             box = self.client.wait_box("密码修改成功")
             self.client.dismiss(box)
@@ -354,10 +354,9 @@ class Journeys:
             expiry = self.account("demo")["expires_at"]
             label = self.client.main.screen_rect("remain_time_lab")
             before = grab(label)
-            self.client.click("recharge_btn2")
-            window = self.client.window("卡密充值")
+            window = self.client.click_opening("recharge_btn2", "卡密充值")
             self.type_into(window, "recharge_code_edit", CARD)
-            click_control(window, "recharge_btn")
+            self.client.press(window, "recharge_btn", "/Speed/Recharge/payCard")
             self.assert_requests("the recharge card", "/Speed/Recharge/payCard", card_code=CARD)
             box = self.client.wait_box("充值成功")
             self.client.dismiss(box)
@@ -373,8 +372,7 @@ class Journeys:
 
     def sign_out(self):
         with self.step("sign-out"):
-            self.client.click("login_out_btn")
-            wait_for("the panel to offer signing in", self.offers_sign_in, 20)
+            self.client.click("login_out_btn", "the panel offering to sign in", self.offers_sign_in)
             # The name stays for the next sign-in; the password and the token go.
             saved = reg_values(SAVED_ACCOUNT_KEY) or {}
             kept = {name for name, data in saved.items() if data}
@@ -382,13 +380,12 @@ class Journeys:
 
     def register(self):
         with self.step("register"):
-            self.client.click("acc_opt", MAIN)
-            self.client.click("register_btn", MAIN)
-            window = self.client.window("注册登录")
+            self.client.click("acc_opt", "the acceleration page", layout=MAIN)
+            window = self.client.click_opening("register_btn", "注册登录", MAIN)
             self.type_into(window, "register_account_edit", NEW_USER)
             self.type_into(window, "register_pwd_edit", NEW_USER_PASSWORD)
             self.type_into(window, "register_verify_pwd_edit", NEW_USER_PASSWORD)
-            click_control(window, "register_btn")
+            self.client.press(window, "register_btn", "/Speed/User/register")
             self.assert_requests("the new account", "/Speed/User/register", username=NEW_USER)
             wait_window_gone("the register window to close", window)
             assert self.account(NEW_USER)["expires_at"] > time.time(), "the new account has no trial time"
@@ -416,7 +413,7 @@ class Journeys:
         """Mode 2 brings a VPN up; a client killed while accelerating leaves it, and the next start removes it."""
         with self.step("mode2-killed"):
             self.choose_row(MODE2_ROW)
-            self.client.click("acc_btn")
+            self.client.click("acc_btn", "the acceleration starting", self.client.accelerating())
             # The second start on this line (the killed client's was the first).
             self.assert_requests("the start report", "/Speed/Server/successUp", 2, line_id=MODE2_LINE)
             wait_for("the VPN to come up", self.vpn_up)
@@ -433,19 +430,16 @@ class Journeys:
 
     def choose_row(self, row):
         """Chooses a row of the line window and closes the window."""
-        self.client.click("line_sel_btn")
-        lines = wait_window("the line window", "^线路选择$", LINES)
+        lines = self.client.click_opening("line_sel_btn", LINES_CAPTION)
         wait_for("the line rows to show", lambda: ink_columns(grab(self.row_rect(lines, row))) >= 20, 20)
         self.click_row(lines, row)
-        click_control(lines, "close_btn")
-        wait_window_gone("the line window to close", lines)
+        click_expecting(lines, "close_btn", "the line window closing", closes(lines))
 
     def click_row(self, lines, row):
-        rect = self.row_rect(lines, row)
-        before = grab(rect)
         left, top, _, _ = LINES.rect("line_list_tile")
-        click_point(lines, left + ROW_WIDTH // 2, top + row * ROW_HEIGHT + ROW_HEIGHT // 2)
-        wait_for("the chosen row to be marked", lambda: grab(rect) != before, 10)
+        area = (left, top + row * ROW_HEIGHT, left + ROW_WIDTH, top + (row + 1) * ROW_HEIGHT)
+        click_expecting(lines, ((area[0] + area[2]) // 2, (area[1] + area[3]) // 2), "the chosen row to be marked",
+                        Changes(lines, area))
 
     def quit_client(self):
         with self.step("client-quit"):
@@ -455,12 +449,39 @@ class Journeys:
     def uninstall(self):
         with self.step("uninstaller"):
             program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
-            click_control(wizard, "unins_btn")
+            start_uninstall(wizard)
             wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
             wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
             wait_for("the client's settings to go", lambda: reg_query(CLIENT_KEY) is None)
             assert file_digest(self.outside_file) == self.outside_digest, "a file outside the folder changed"
         with self.step("uninstalled"):
+            finish_uninstaller(program, wizard)
+
+    def uninstall_wizard_held_at_first_sight(self):
+        """The wizard's process stopped the moment its window first shows, at (0,0) before it is centred, and
+        continued after WIZARD_HELD_S, as a loaded machine may hold it: the wizard is taken only once it has settled
+        where it was centred, and the click on its button lands and starts the uninstall."""
+        with self.step("uninstall-wizard-held-at-first-sight"):
+            self.reinstall()
+            stopper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "first_sight_stop.py")
+            holder = subprocess.Popen([sys.executable, stopper, *map(str, UNINSTALLER.size), str(WIZARD_HELD_S)],
+                                      stdout=subprocess.PIPE, text=True)
+            try:
+                assert holder.stdout.readline().strip() == "ready", "the holder does not watch the windows"
+                program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
+                stopped = holder.stdout.readline().strip()
+                held = re.fullmatch(r"stopped \d+ at (-?\d+),(-?\d+)", stopped)
+                assert held, f"the holder did not stop the wizard: {stopped!r}"
+                log(f"    the wizard was held at {held.group(1)},{held.group(2)}; taken at {wizard.taken}")
+                # The hold came where the wizard first shows, before it was centred, as it must to stand for the
+                # loaded machine.
+                assert held.groups() == ("0", "0"), "the wizard was held only once it had been centred"
+                assert holder.stdout.readline().strip() == "continued"
+            finally:
+                holder.kill()
+                holder.wait(timeout=30)
+            start_uninstall(wizard)
+            wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
             finish_uninstaller(program, wizard)
 
     # ---- the uninstaller in a hostile world ------------------------------------------------------------------------
@@ -474,7 +495,7 @@ class Journeys:
         return start_program(self.install, "Tamsel.exe", os.path.join(self.world, "uninstaller.out"), self.env)
 
     def uninstaller_box(self, what, layout=UNINSTALLER_BOX):
-        return wait_window(what, "^卸载向导$", layout, timeout=60)
+        return wait_window(what, "^卸载向导$", layout, timeout=60, logs=self.install)
 
     def uninstaller_log(self):
         return client_log(self.install)
@@ -498,9 +519,8 @@ class Journeys:
             box = self.uninstaller_box("the refusal of the tampered entry")
             self.shots.take("uninstall-tampered-entry-message")
             assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
-            click_control(box, "ok_btn")
+            click_expecting(box, "ok_btn", "the refusal closing", closes(box))
             program.wait(timeout=30)
-            wait_window_gone("the refusal to close", box)
             assert os.path.exists(canary), "the uninstaller deleted a file at the root of the drive"
             assert os.path.exists(os.path.join(self.install, "Velkaro.exe")), "the installation was touched"
             assert not os.path.exists(os.path.join(root, "log2.log")), "a log was written at the root of the drive"
@@ -543,7 +563,7 @@ class Journeys:
                 logged_before = len(self.uninstaller_log())
                 holder = self.hold_desktop_shortcut() if hold_shortcut else None
                 program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
-                click_control(wizard, "unins_btn")
+                start_uninstall(wizard)
                 if reason:
                     wait_for("the uninstaller to tell why it did not finish",
                              lambda: reason in self.uninstaller_log(), 60)
@@ -604,7 +624,7 @@ class Journeys:
             self.panel_signed_in()
             starts = len(self.service.answered("/Speed/Server/successUp"))
             ends = len(self.service.answered("/Speed/Server/endUp"))
-            self.client.click("acc_btn")
+            self.client.click("acc_btn", "the acceleration starting", self.client.accelerating())
             wait_for("the start report", lambda: len(self.service.answered("/Speed/Server/successUp")) > starts)
             wait_for("the engine program to run", self.engine_pids)
             wait_for("the redirection rules", self.rules)
@@ -612,13 +632,13 @@ class Journeys:
             program = self.start_uninstaller_only()
             question = self.uninstaller_box("the question whether to end the client", UNINSTALLER_QUESTION)
             self.shots.take("uninstall-while-accelerating-asked")
-            click_control(question, "ok_btn")
-            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
+            click_expecting(question, "ok_btn", "the question closing", closes(question))
+            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install)
             # The client runs its own shut-down: the end report closes the service's session.
             wait_for("the client's end report", lambda: len(self.service.answered("/Speed/Server/endUp")) > ends)
             self.client.process.wait(timeout=60)
         with self.step("uninstall-while-accelerating-done"):
-            click_control(wizard, "unins_btn")
+            start_uninstall(wizard)
             wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
             wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
             sessions = sorted(self.service.table("sessions"), key=lambda row: row["session_id"])
@@ -681,7 +701,7 @@ class Journeys:
         with self.step("held-file-uninstall"):
             logged_before = len(self.uninstaller_log())
             program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
-            click_control(wizard, "unins_btn")
+            start_uninstall(wizard)
             told = wait_for("the finish page", lambda: self.finish_page_told(logged_before), 60)
             time.sleep(1)  # the page is painted after the log line
             self.shots.take("held-file-finish-page")
@@ -706,8 +726,8 @@ class Journeys:
             # program it starts is the uninstaller in the installation folder.
             runner = Program(["wine", "C:\\windows\\system32\\uninstaller.exe", "--remove", "Velkaro"],
                              os.path.join(self.install, "Tamsel.exe"))
-            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
-            click_control(wizard, "unins_btn")
+            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install)
+            start_uninstall(wizard)
             wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
             wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
             time.sleep(1)  # the page is painted after the last deletion
@@ -758,7 +778,7 @@ class Journeys:
                 first = start_program(self.install, "Tamsel.exe", output)
                 time.sleep(gap)
                 second = start_program(self.install, "Tamsel.exe", output)
-                wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60)
+                wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install)
                 codes = (first.wait(timeout=60), second.wait(timeout=60))
                 assert codes == (0, 0), f"the two starts ended with {codes}"
                 # Both starts have ended; once their copies have settled too (only the wizard's runs), whatever any
@@ -767,7 +787,7 @@ class Journeys:
                 self.shots.take(f"{name}-wizard")
                 assert len(find_windows("^卸载向导$", UNINSTALLER.size)) == 1, "more than one wizard"
                 assert not find_windows("^卸载向导$", UNINSTALLER_BOX.size), "a box besides the wizard"
-                click_control(wizard, "unins_btn")
+                start_uninstall(wizard)
                 wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
                 wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
                 wait_for("the client's settings to go", lambda: reg_query(CLIENT_KEY) is None)
@@ -788,9 +808,8 @@ class Journeys:
             box = self.uninstaller_box("the answer that nothing is installed")
             self.shots.take("uninstalled-copy-in-temp-message")
             assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
-            click_control(box, "ok_btn")
+            click_expecting(box, "ok_btn", "the answer closing", closes(box))
             assert program.wait(timeout=30) == 0
-            wait_window_gone("the answer to close", box)
             assert sorted(os.listdir(temp_here)) == before, "the temporary folder changed"
             assert reg_query(UNINSTALL_KEY, view32=True) is None, "an uninstall entry was written"
             assert folder_empty(self.install), "the installation folder changed"
@@ -819,9 +838,8 @@ class Journeys:
                 box = self.uninstaller_box("the refusal of the entry")
                 self.shots.take(f"uninstall-refused-{name}-message")
                 assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
-                click_control(box, "ok_btn")
+                click_expecting(box, "ok_btn", "the refusal closing", closes(box))
                 assert program.wait(timeout=30) == 0
-                wait_window_gone("the refusal to close", box)
                 self.assert_log("安装信息指向的目录不是客户端的安装目录")
                 changed = [relative for relative, digest in digests.items()
                            if not os.path.exists(os.path.join(temp_here, relative)) or
@@ -855,7 +873,8 @@ class Journeys:
             assert still_runs(copy), "the wizard's copy ended instead of hiding its window"
         with self.step("hidden-wizard-shown-again"):
             again = start_program(self.install, "Tamsel.exe", output)
-            shown = wait_window("the hidden wizard to show again", "^卸载向导$", UNINSTALLER, timeout=5)
+            shown = wait_window("the hidden wizard to show again", "^卸载向导$", UNINSTALLER, timeout=10,
+                                logs=self.install)
             assert shown.pid() == copy, f"the wizard of process {shown.pid()} shows, not the hidden one of {copy}"
             code = again.wait(timeout=30)
             assert code == 0, f"the second start ended with {code}"
@@ -867,7 +886,7 @@ class Journeys:
         """Checks that the wizard is the only one, without a box, and uninstalls in it to the end."""
         assert len(find_windows("^卸载向导$", UNINSTALLER.size)) == 1, "more than one wizard"
         assert not find_windows("^卸载向导$", UNINSTALLER_BOX.size), "a box besides the wizard"
-        click_control(wizard, "unins_btn")
+        start_uninstall(wizard)
         wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
         wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
         time.sleep(1)  # the finish page is painted after the last deletion
@@ -929,6 +948,7 @@ def main():
         journeys.vpn_left_by_killed_client()
         journeys.quit_client()
         journeys.uninstall()
+        journeys.uninstall_wizard_held_at_first_sight()
         journeys.uninstall_tampered_entry()
         journeys.uninstall_incomplete()
         journeys.uninstall_while_accelerating()
