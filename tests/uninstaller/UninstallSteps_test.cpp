@@ -147,6 +147,11 @@ TEST(UninstallerFileList, a_listed_link_goes_as_a_link_and_nothing_behind_it_is_
     const std::wstring install = fixture + L"install\\";
     const std::wstring kept = fixture + L"outside\\keep.txt";
     ASSERT_TRUE(FileExists(kept)) << "the fixture test makes it before this program runs";
+    // The files this test deletes are its own to make again: the host makes only the links, once per run, and the
+    // test program may run again in that run (ctest --repeat).
+    ASSERT_TRUE(CreateDirectoryTree(install + L"data"));
+    WriteFileBytes(install + L"Velkaro.exe", "own");
+    WriteFileBytes(install + L"data\\own.txt", "own");
     const DWORD link = GetFileAttributesW((install + L"cache").c_str());
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, link);
     ASSERT_NE(0u, link & FILE_ATTRIBUTE_REPARSE_POINT) << "the system shows the folder link as a link";

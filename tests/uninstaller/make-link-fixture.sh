@@ -8,8 +8,6 @@ root=${WINEPREFIX:?the harness names the prefix}/drive_c/velkaro-link-fixture
 rm -rf "$root"
 mkdir -p "$root/outside" "$root/install/data"
 echo keep >"$root/outside/keep.txt"
-echo own >"$root/install/data/own.txt"
-echo own >"$root/install/Velkaro.exe"
 # A listed folder that is a link, and a link inside a listed folder.
 ln -s ../outside "$root/install/cache"
 ln -s ../../outside "$root/install/data/linked"
