@@ -31,7 +31,10 @@ bool ChildProcess::Start(const std::wstring& program, const std::wstring& comman
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    // WINE: a program given a hidden console (CREATE_NO_WINDOW) starts the console's conhost itself as it starts,
+    // suspended, and resumes it a moment later. A program ended in between (the tests end programs they have just
+    // started) leaves that conhost suspended for good, holding the test's output pipe. The programs get no console.
+    if (!::CreateProcessW(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                           nullptr, &startup, &info))
         return false;
     ::CloseHandle(info.hThread);

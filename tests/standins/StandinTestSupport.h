@@ -33,7 +33,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // CreateProcessW with the program's path and commandLine as its whole command line (no program name added),
-    // without a window; false when it cannot start.
+    // without a window or a console; false when it cannot start.
     [[nodiscard]] bool Start(const std::wstring& program, const std::wstring& commandLine);
     // Starts a copy of the sleeper staged next to this test program, named name in folder: a process of that name
     // that only waits until it is ended. It takes no port: a port picked free and bound only once the program runs

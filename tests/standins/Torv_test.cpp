@@ -12,6 +12,8 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Xxtea.h"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -111,7 +113,29 @@ protected:
     ChildProcess engine_;
 };
 
+// The ids of the processes whose parent is the process given.
+std::vector<DWORD> ChildrenOf(DWORD parent) {
+    std::vector<DWORD> children;
+    const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == parent)
+            children.push_back(entry.th32ProcessID);
+    }
+    return children;
+}
+
 } // namespace
+
+// A console program given a hidden console starts the console's host as its own child while it starts; the tests
+// end such programs right after they start, which can leave that host behind for good (see ChildProcess::Start).
+TEST_F(TorvTest, started_by_the_tests_it_gets_no_console_host) {
+    ASSERT_TRUE(engine_.Start(torv_, EngineCommandLine("127.0.0.1", 9, FreeLoopbackPort())));
+    // Logged from its main: any console it gets is set up by then.
+    ASSERT_FALSE(FindLogLine(WaitForLogLine(torvLogPath(), "Listen"), "Listen").empty());
+    EXPECT_EQ(ChildrenOf(engine_.Id()), std::vector<DWORD>{});
+}
 
 TEST_F(TorvTest, decodes_its_command_line_and_relays_to_the_entrance_counting_the_bytes) {
     WriteFileBytes(scratch_.File(L"proxy.sys"), "driver");
