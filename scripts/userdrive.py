@@ -934,7 +934,6 @@ MAIN_SIGNED_IN = Layout.from_skin("client/MainWnd.xml", _SIGNED_IN)
 MAIN_ACCELERATING = Layout.from_skin("client/MainWnd.xml", dict(_SIGNED_IN, acc_btn=False, stop_acc_btn=True))
 SIGN_IN = Layout.from_skin("client/RegisterAndLoginWnd.xml")
 LINES = Layout.from_skin("client/LineInfoShowWnd.xml")
-LINES_CAPTION = "线路选择"
 # The client's message box builds its controls in code (it must work before any layout is read); this is that tree
 # as a layout, as it shows a message with one button: a 40-pixel title row, the message, and a 70-pixel button row
 # with the button centred.
@@ -983,10 +982,9 @@ class Client:
         status does."""
         return Either(Changes(self.main, "stop_acc_btn"), Changes(self.main, "acc_status_lab"))
 
-    def click_opening(self, name, caption, layout=MAIN_SIGNED_IN):
-        """Clicks a control of the main window that opens the window of this caption (a page of the sign-in window,
-        or the line window); that window, taken once it has settled."""
-        opened = LINES if caption == LINES_CAPTION else SIGN_IN
+    def click_opening(self, name, caption, opened=SIGN_IN, layout=MAIN_SIGNED_IN):
+        """Clicks a control of the main window that opens the window of this caption and layout (opened: a page of the
+        sign-in window by default); that window, taken once it has settled."""
         self.click(name, f"the {caption} window", opens(f"^{caption}$", opened), layout)
         return self.window(caption, opened)
 

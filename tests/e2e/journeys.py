@@ -23,7 +23,7 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
-    CLIENT_KEY, LINES, LINES_CAPTION, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
+    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
     Client, Program, Service, Shots, Layout, call_log, Changes, click_expecting, click_point, client_log, closes,
     dominant_colour, exit_code, file_digest, finish_uninstaller, find_windows, folder_empty, grab, ink_columns,
     ink_extent, install_client, log, press_keys, reg_query, reg_values, shows_text_of_length, start_program,
@@ -274,7 +274,7 @@ class Journeys:
         with self.step("line-window"):
             line_label = self.client.main.screen_rect("line_info_lab")
             label_before = grab(line_label)
-            lines = self.client.click_opening("line_sel_btn", LINES_CAPTION)
+            lines = self.client.click_opening("line_sel_btn", "线路选择", LINES)
             self.assert_requests("the line list", "/Speed/Server/getLines")
             # Every line and mode of the service has its row, and no more: four lines, six rows.
             wait_for("the six line rows to show",
@@ -381,7 +381,7 @@ class Journeys:
     def register(self):
         with self.step("register"):
             self.client.click("acc_opt", "the acceleration page", layout=MAIN)
-            window = self.client.click_opening("register_btn", "注册登录", MAIN)
+            window = self.client.click_opening("register_btn", "注册登录", layout=MAIN)
             self.type_into(window, "register_account_edit", NEW_USER)
             self.type_into(window, "register_pwd_edit", NEW_USER_PASSWORD)
             self.type_into(window, "register_verify_pwd_edit", NEW_USER_PASSWORD)
@@ -430,7 +430,7 @@ class Journeys:
 
     def choose_row(self, row):
         """Chooses a row of the line window and closes the window."""
-        lines = self.client.click_opening("line_sel_btn", LINES_CAPTION)
+        lines = self.client.click_opening("line_sel_btn", "线路选择", LINES)
         wait_for("the line rows to show", lambda: ink_columns(grab(self.row_rect(lines, row))) >= 20, 20)
         self.click_row(lines, row)
         click_expecting(lines, "close_btn", "the line window closing", closes(lines))
