@@ -483,6 +483,8 @@ class Journeys:
             finally:
                 holder.kill()
                 holder.wait(timeout=30)
+            # The wizard as it was taken once its program went on: centred and painted.
+            self.shots.take("uninstall-wizard-held-taken")
             start_uninstall(wizard)
             wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
             finish_uninstaller(program, wizard)
