@@ -9,14 +9,14 @@
 //
 // Uninstallers started together (a double click) take turns through one lock: the one that moves first starts the
 // copy and waits until the copy has opened its own window (or has ended); the others then find the running mark
-// that the copy holds and its window, bring that window to the front (it may have been hidden) and end. A window of
-// that class and title while no mark is held is another program's, and the start goes on. The copies in the
-// temporary folder are removed under the same lock by the last uninstaller process to end, so that no copy loses
-// the file list another still needs.
+// that the copy holds and its window, and end, leaving that window as it is (hidden, or behind a question of the
+// copy's). A window of that class and title while no mark is held is another program's, and the start goes on. The
+// copies in the temporary folder are removed under the same lock by the last uninstaller process to end, so that no
+// copy loses the file list another still needs.
 
 enum class RelaunchOutcome {
     InTempFolder,  // the program runs from the temporary folder (or TEMP is not set): it goes on
-    CopyRuns,      // a running uninstaller's window is open (or opening): it is the one to bring to the front
+    CopyRuns,      // a running uninstaller's window is open (or opening): it is the one the user gets, as it is
     NoFileList,    // "Tamsel.dat" is missing beside the executable; the user has been told
     CopyInUse,     // the copy in the temporary folder is held by another program; errorText says which error
     CopyStillRuns, // an uninstaller without a window runs as that copy (ending, or another session's); errorText too

@@ -20,6 +20,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -65,14 +66,57 @@ void SetBrowserEmulation(DWORD value) {
                              name, &type, &value, sizeof(value));
 }
 
-// Brings the window of a running uninstaller to the front; false when there is none.
+// Puts another process's window in front of every window that is not topmost, without keeping it there.
+void BringToFront(HWND window) {
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+struct BoxSearch {
+    HWND wizard;
+    DWORD process;
+    std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM found) noexcept {
+    auto& search = *reinterpret_cast<BoxSearch*>(found);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (window == search.wizard || process != search.process || !::IsWindowVisible(window) ||
+        (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
+        return TRUE;
+    try {
+        search.boxes.push_back(window);
+        return TRUE;
+    } catch (...) {
+        // Out of memory: the boxes found so far are raised.
+        return FALSE;
+    }
+}
+
+// The other shown top-level windows of the wizard's process that are not topmost, the front one first: the boxes it
+// shows, such as the question about the running client, which has no owner to keep it above the wizard.
+std::vector<HWND> BoxesOfWizard(HWND wizard) {
+    BoxSearch search{wizard, 0, {}};
+    ::GetWindowThreadProcessId(wizard, &search.process);
+    // Top-level windows come front to back.
+    (void)::EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
+    return search.boxes;
+}
+
+// Brings the window of a running uninstaller to the front; false when there is none. A box that uninstaller shows
+// waits for an answer the wizard cannot act without, so it stays above the wizard and gets the keyboard.
 bool RaiseRunningUninstaller() {
     const HWND window = FindUninstallerWindow();
     if (window == nullptr)
         return false;
     ::ShowWindow(window, SW_RESTORE);
-    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    BringToFront(window);
+    const std::vector<HWND> boxes = BoxesOfWizard(window);
+    for (auto box = boxes.rbegin(); box != boxes.rend(); ++box)
+        BringToFront(*box);
+    if (!boxes.empty())
+        ::SetForegroundWindow(boxes.front());
     return true;
 }
 
@@ -139,10 +183,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     case RelaunchOutcome::InTempFolder:
         break;
     case RelaunchOutcome::CopyRuns:
-        // The uninstaller started first is the one the user gets: a start is how the user asks for it again, hidden
-        // or not.
-        VLOG(L"卸载程序已在运行，本次启动将其窗口显示到最前");
-        (void)RaiseRunningUninstaller();
+        // The uninstaller started first is the one the user gets, as the user left it: a hidden wizard comes back
+        // through its tray icon, and a question it asks stays in front of it.
+        VLOG(L"卸载程序已在运行，本次启动不再打开窗口，也不改动运行中的窗口");
         return 0;
     case RelaunchOutcome::NoFileList:
         VLOG(L"");

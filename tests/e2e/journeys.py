@@ -24,8 +24,8 @@ import traceback
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
-    Client, Program, Service, Shots, Layout, call_log, Changes, click_expecting, click_point, client_log, closes,
-    dominant_colour, exit_code, file_digest, finish_uninstaller, find_windows, folder_empty, grab, ink_columns,
+    Client, Program, Service, Shots, Layout, Window, call_log, Changes, click_expecting, click_point, client_log,
+    closes, dominant_colour, exit_code, file_digest, finish_uninstaller, find_windows, folder_empty, grab, ink_columns,
     ink_extent, install_client, log, press_keys, reg_query, reg_values, shows_text_of_length, start_program,
     start_uninstall, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path,
     wine, world_commands, world_processes, WaitTimeout)
@@ -79,6 +79,42 @@ def still_runs(pid):
     except WaitTimeout:
         return True
     return False
+
+
+def shown_front_to_back():
+    """The shown top-level windows (xdotool's ids), the front one first: the X server's stacking order, which is the
+    order the user sees them in."""
+    shown = set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                               text=True, timeout=20).stdout.split())
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=20).stdout
+    # xwininfo lists the root's children front to back.
+    stacked = [str(int(xid, 16)) for xid in re.findall(r"^\s+(0x[0-9a-f]+)\s", tree, re.M)]
+    return [xid for xid in stacked if xid in shown]
+
+
+def tray_icons():
+    """Wine's own notification area, the window "Wine System Tray" that it shows where the desktop has none, and the
+    centres of its icons in it, left to right (the order they were added in): found on its picture, as icons on a
+    plain background in a row below the caption."""
+    xid = wait_for("Wine's notification area",
+                   lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$"],
+                                          capture_output=True, text=True, timeout=20).stdout.split())[0]
+    tray = Window(xid, None, "Wine's notification area")
+    tray.taken = tray.geometry()
+    x, y, width, height = tray.taken
+    # The icons' row: 16-pixel icons, their middle 12 pixels above the window's bottom edge.
+    row = height - 12
+    pixels = grab((x, y + row, x + width, y + row + 1))[0]
+    background = pixels[width - 6]
+    columns = [column for column in range(3, width - 6) if pixels[column] != background]
+    icons = []
+    for column in columns:
+        if icons and column == icons[-1][1] + 1:
+            icons[-1][1] = column
+        else:
+            icons.append([column, column])
+    assert icons, "Wine's notification area shows no icon"
+    return tray, [((left + right) // 2, row) for left, right in icons]
 
 
 class Only:
@@ -858,34 +894,110 @@ class Journeys:
                 for folder in ("cache", "update"):
                     os.rmdir(os.path.join(temp_here, folder))
 
+    def uninstall_started_twice_while_the_client_runs(self):
+        """The client runs and the uninstaller is started twice from the installation folder, 0.3 s apart: the wizard
+        asks first whether to end the client, in a box of its own, and that box stays the front window (the second
+        start ends and leaves the running uninstaller as it is), as it does when the question is up before a start
+        from the installation folder. Started as its copy in the temporary folder, the uninstaller brings its wizard
+        to the front and the box with it, still in front. There is one wizard and no other box throughout, and
+        answering 确定, then 确定卸载, completes the uninstall."""
+        output = os.path.join(self.world, "uninstaller.out")
+        with self.step("started-twice-client-runs"):
+            self.reinstall()
+            self.client.start()
+        with self.step("started-twice-question-in-front"):
+            first = start_program(self.install, "Tamsel.exe", output)
+            time.sleep(0.3)
+            second = start_program(self.install, "Tamsel.exe", output)
+            question = self.uninstaller_box("the question whether to end the client", UNINSTALLER_QUESTION)
+            codes = (first.wait(timeout=60), second.wait(timeout=60))
+            assert codes == (0, 0), f"the two starts ended with {codes}"
+            self.assert_question_in_front(question)
+        with self.step("started-again-question-in-front"):
+            again = start_program(self.install, "Tamsel.exe", output)
+            code = again.wait(timeout=60)
+            assert code == 0, f"the start ended with {code}"
+            self.assert_question_in_front(question)
+            self.assert_log("本次启动不再打开窗口")
+        with self.step("started-as-the-copy-question-in-front"):
+            _, temp_here = self.user_temp()
+            again = start_program(temp_here, "Tamsel.exe", output)
+            code = again.wait(timeout=60)
+            assert code == 0, f"the start as the copy ended with {code}"
+            self.assert_question_in_front(question)
+        with self.step("started-twice-client-runs-uninstalled"):
+            click_expecting(question, "ok_btn", "the question closing", closes(question))
+            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install)
+            self.client.process.wait(timeout=60)
+            self.uninstall_in_the_one_wizard(first, wizard, "started-twice-client-runs")
+
+    @staticmethod
+    def assert_question_in_front(question):
+        """Once the starts have settled (only the wizard's copy runs), the question is the one box and the front
+        window, with one wizard behind it."""
+        wait_for("the uninstaller's copies to settle", lambda: len(world_processes("Tamsel.exe")) == 1, 60)
+        wizards = find_windows("^卸载向导$", UNINSTALLER.size)
+        assert len(wizards) == 1, f"{len(wizards)} wizards"
+        boxes = find_windows("^卸载向导$", UNINSTALLER_QUESTION.size)
+        assert boxes == [question.xid], f"boxes {boxes} besides the question {question.xid}"
+        front = shown_front_to_back()
+        assert front[:1] == [question.xid], \
+            f"the front window is {front[:1]}, not the question {question.xid}: front to back {front}, " \
+            f"the wizard {wizards[0]}"
+
     # ---- the uninstaller started again while its wizard is hidden, and beside another program's window -----------
 
     def uninstall_hidden_wizard_started_again(self):
-        """The wizard hidden with Alt+F4 (its close command only hides it; the tray icon would show it again), then
-        the uninstaller started again from the installation folder, as a user who lost the wizard would: the hidden
-        wizard shows again within a few seconds, the start ends, and the uninstall in that wizard completes."""
+        """The wizard hidden with Alt+F4 (its close command only hides it), then the uninstaller started again from
+        the installation folder, as a user who lost the wizard would: the start ends and leaves the wizard hidden,
+        one uninstaller runs, and the wizard's tray icon shows it again. Hidden once more, the uninstaller's copy in
+        the temporary folder, started by hand, shows it again and ends; the uninstall in that wizard completes."""
         output = os.path.join(self.world, "uninstaller.out")
         with self.step("hidden-wizard-opened"):
             self.reinstall()
             program, wizard = start_uninstaller(self.install, output)
             copy = wizard.pid()
         with self.step("hidden-wizard-hidden"):
-            # A click on a place without a control gives the wizard the keyboard.
-            click_point(wizard, 10, UNINSTALLER.size[1] // 2)
-            press_keys("alt+F4")
-            wait_window_gone("the wizard to hide", wizard, 10)
+            self.hide_wizard(wizard)
             assert program.wait(timeout=30) == 0
             assert still_runs(copy), "the wizard's copy ended instead of hiding its window"
-        with self.step("hidden-wizard-shown-again"):
+        with self.step("hidden-wizard-started-again-stays-hidden"):
             again = start_program(self.install, "Tamsel.exe", output)
+            code = again.wait(timeout=30)
+            assert code == 0, f"the second start ended with {code}"
+            # A wizard shown by the start would be mapped by the time the start has ended; a moment more for X.
+            with contextlib.suppress(WaitTimeout):
+                shown = wait_for("a wizard to show", lambda: find_windows("^卸载向导$", UNINSTALLER.size), 2)
+                raise AssertionError(f"the start showed a wizard: {shown}")
+            assert world_processes("Tamsel.exe") == [copy], \
+                f"uninstallers {world_processes('Tamsel.exe')} run, not the wizard's copy {copy} alone"
+            self.assert_log("本次启动不再打开窗口")
+        with self.step("hidden-wizard-shown-by-its-tray-icon"):
+            tray, icons = tray_icons()
+            # The uninstaller's icon is the one added last.
+            click_point(tray, *icons[-1])
+            shown = wait_window("the hidden wizard to show again", "^卸载向导$", UNINSTALLER, timeout=10,
+                                logs=self.install)
+            assert shown.pid() == copy, f"the wizard of process {shown.pid()} shows, not the hidden one of {copy}"
+        with self.step("hidden-wizard-started-as-the-copy"):
+            self.hide_wizard(shown)
+            _, temp_here = self.user_temp()
+            again = start_program(temp_here, "Tamsel.exe", output)
             shown = wait_window("the hidden wizard to show again", "^卸载向导$", UNINSTALLER, timeout=10,
                                 logs=self.install)
             assert shown.pid() == copy, f"the wizard of process {shown.pid()} shows, not the hidden one of {copy}"
             code = again.wait(timeout=30)
-            assert code == 0, f"the second start ended with {code}"
-            self.assert_log("本次启动将其窗口显示到最前")
+            assert code == 0, f"the start as the copy ended with {code}"
         with self.step("hidden-wizard-uninstalled"):
             self.uninstall_in_the_one_wizard(program, shown, "hidden-wizard")
+
+    @staticmethod
+    def hide_wizard(wizard):
+        """Hides the wizard with Alt+F4, as a user would."""
+        # A click on a place without a control gives the wizard the keyboard.
+        click_point(wizard, 10, UNINSTALLER.size[1] // 2)
+        press_keys("alt+F4")
+        wait_window_gone("the wizard to hide", wizard, 10)
 
     def uninstall_in_the_one_wizard(self, program, wizard, name):
         """Checks that the wizard is the only one, without a box, and uninstalls in it to the end."""
@@ -959,6 +1071,7 @@ def main():
         journeys.uninstall_while_accelerating()
         journeys.uninstall_held_file()
         journeys.uninstall_started_twice()
+        journeys.uninstall_started_twice_while_the_client_runs()
         journeys.uninstall_entry_spelling_temp()
         journeys.uninstall_hidden_wizard_started_again()
         journeys.uninstall_beside_another_programs_window()

@@ -1,5 +1,6 @@
 // Tamsel.exe started as a user starts it, from an installation folder named by the uninstall entry: the move into
 // the temporary folder, the refused second instance, the missing file list and the failed copy.
+#include "client/TrayIcon.h"
 #include "foundation/RegistryUtil.h"
 #include "tests/uninstaller/Sleepers.h"
 #include "tests/uninstaller/UninstallerFixture.h"
@@ -303,17 +304,28 @@ TEST_F(TamselTest, started_in_the_installation_folder_it_runs_again_from_temp_an
     EXPECT_FALSE(IsIconic(window)) << "the running copy was not brought back";
 
     // Hidden (its close command only hides it) and started from the installation folder again, it finds the running
-    // copy and shows its window again: one log line, no second window, no box.
+    // copy and ends, leaving its window hidden: one log line, no second window, no box. The tray icon shows it.
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); })) << "the close command did not hide the window";
     UniqueKernelHandle third = Start(install + L"Tamsel.exe");
     EXPECT_TRUE(Ended(third));
     EXPECT_EQ(0u, ExitCodeOf(third));
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; })) << "the hidden wizard stayed hidden";
+    EXPECT_FALSE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }, 1000)) << "the hidden wizard was shown";
     EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
     const std::wstring log = LogText(install + L"log2.log");
     EXPECT_NE(std::wstring::npos, log.find(L"]卸载程序已在运行")) << "the line names no source file";
     EXPECT_TRUE(WindowsOf(L"CMessageBoxExWnd", L"卸载向导").empty()) << "the running copy is the answer, no box";
+    PostMessageW(window, WM_TRAYICON, kTrayIconId, WM_LBUTTONUP);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; })) << "the tray icon did not show it";
+
+    // Hidden again and started as the copy in TEMP, it shows the running window again and ends.
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); })) << "the close command did not hide the window";
+    UniqueKernelHandle fourth = Start(temp + L"\\Tamsel.exe");
+    EXPECT_TRUE(Ended(fourth));
+    EXPECT_EQ(0u, ExitCodeOf(fourth));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; })) << "the hidden wizard stayed hidden";
+    EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size());
 
     // Closed, the copy leaves nothing in the temporary folder: the list goes, the program at the next restart.
     CloseUninstaller(window);
@@ -414,6 +426,58 @@ TEST_F(TamselTest, started_twice_it_opens_one_window_and_no_box_whatever_the_gap
     }
     const std::wstring log = LogText(install + L"log2.log");
     EXPECT_EQ(std::wstring::npos, log.find(L"失败")) << testing::PrintToString(log);
+}
+
+// While the client runs, the wizard asks first, in a box that no window owns and that has the keyboard. A second
+// start leaves that box in front of the wizard, where the user answers it: from the installation folder, 0.3 s after
+// the first or once the question is up, it changes nothing; as the copy in TEMP it brings the wizard to the front and
+// the box with it, in front of the wizard and with the keyboard. (WINE: the order of the windows that Wine keeps
+// disagrees with the X server's, which is what the user sees, while the question opens; the journeys check that
+// order on the screen.)
+TEST_F(TamselTest, a_second_start_leaves_the_running_uninstallers_question_with_the_keyboard) {
+    WriteFileBytes(install + L"Tamsel.dat", R"([{"name":"Velkaro.exe"}])");
+    Sleepers clients(scratch.File(L"procs"));
+    const size_t client = clients.Start(L"Velkaro.exe");
+    struct Row {
+        const char* what;
+        bool onceAsked;
+        bool asCopy;
+    };
+    const Row rows[] = {
+        {"from the installation folder 0.3 s after the first", false, false},
+        {"from the installation folder once the question is up", true, false},
+        {"as the copy in TEMP once the question is up", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring again = row.asCopy ? temp + L"\\Tamsel.exe" : install + L"Tamsel.exe";
+        UniqueKernelHandle first = Start(install + L"Tamsel.exe");
+        UniqueKernelHandle second;
+        if (!row.onceAsked) {
+            Sleep(300);
+            second = Start(again);
+        }
+        const HWND question = WaitForWindow(L"CMessageBoxExWnd", L"卸载向导");
+        ASSERT_NE(nullptr, question);
+        const HWND wizard = WaitForWindow(L"CMainWnd", L"卸载向导");
+        ASSERT_NE(nullptr, wizard);
+        UniqueKernelHandle copy = ProcessOf(question);
+        const auto asked = [&] { return GetForegroundWindow() == question; };
+        if (row.onceAsked) {
+            ASSERT_TRUE(WaitUntil(asked)) << "the question has not the keyboard before the second start";
+            second = Start(again);
+        }
+        EXPECT_TRUE(Ended(first));
+        EXPECT_TRUE(Ended(second));
+        EXPECT_EQ(0u, ExitCodeOf(second));
+        EXPECT_EQ(1u, WindowsOf(L"CMainWnd", L"卸载向导").size()) << "not one wizard";
+        EXPECT_EQ(1u, WindowsOf(L"CMessageBoxExWnd", L"卸载向导").size()) << "not one box";
+        EXPECT_TRUE(IsWindowVisible(wizard));
+        EXPECT_TRUE(WaitUntil(asked)) << "the question has not the keyboard";
+        PostMessageW(question, WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_TRUE(Ended(copy));
+    }
+    EXPECT_TRUE(clients.Running(client));
 }
 
 TEST_F(TamselTest, it_counts_as_running_from_temp_by_folder_not_by_text) {
