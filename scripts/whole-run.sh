@@ -11,12 +11,19 @@ build=$1
 shift
 limit=${VELKARO_WHOLE_RUN_LIMIT:-3000}
 start=$(date +%s)
-timeout --signal=KILL "$limit" bash "$here/harness.sh" "$build" bash "$here/run-ctest.sh" "$build" "$@"
+# Every process of the run carries this mark, the Wine processes included (each hands its environment on).
+mark="VELKARO_WHOLE_RUN=$$-$start"
+env "$mark" timeout --signal=KILL "$limit" bash "$here/harness.sh" "$build" bash "$here/run-ctest.sh" "$build" "$@"
 status=$?
 # timeout kills the whole run's process group, itself included, so its own code for a run it stopped is lost: a
 # run killed at the limit is told by the signal and its time.
 if [ "$status" -eq 137 ] && [ $(($(date +%s) - start)) -ge "$limit" ]; then
     echo "whole-run: the run on $build did not end within its limit of $limit s and was stopped" >&2
+    # The wineservers run as daemons, outside the process group that timeout killed: none may stay on the prefix
+    # after the run.
+    for dir in /proc/[0-9]*; do
+        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "$mark" && kill -KILL "${dir#/proc/}" 2>/dev/null
+    done
     exit 124
 fi
 exit "$status"
