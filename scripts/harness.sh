@@ -93,7 +93,9 @@ chmod 1777 /tmp/.X11-unix
 
 export HOME="$build/home"
 export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
+# Wine's own diagnosis of a program that cannot work (no display driver could be loaded, say) reaches the program's
+# output; all else Wine could say stays out, as its fixme and warning lines would bury the tests' own.
+export WINEDEBUG=-all,err+winediag
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export DISPLAY=:77

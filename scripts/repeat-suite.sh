@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the whole test suite of one build N times in a row, the README's way (scripts/harness.sh BUILD_DIR
-# scripts/run-ctest.sh BUILD_DIR), and prints per test in how many runs it failed. Nothing is run again: a test that
+# Runs the whole test suite of one build N times in a row, the README's way and with its whole-run limit
+# (scripts/whole-run.sh), and prints per test in how many runs it failed. Nothing is run again: a test that
 # fails once is a fault to find, so each failed run keeps its whole output, CTest's log and the screenshots and
 # pictures the tests wrote during it.
 #   scripts/repeat-suite.sh BUILD_DIR N [CORES]
@@ -37,11 +37,11 @@ for run in $(seq 1 "$runs"); do
     mkdir -p "$dir"
     marker="$dir/.started"
     touch "$marker"
-    rm -f "$build/Testing/Temporary/LastTestsFailed.log"
+    # CTest's logs of an earlier run must not pass for this one's (a run can end before CTest starts).
+    rm -f "$build/Testing/Temporary/LastTestsFailed.log" "$build/Testing/Temporary/LastTest.log"
     start=$(date +%s)
     status=0
-    "${pin[@]}" bash "$here/harness.sh" "$build" bash "$here/run-ctest.sh" "$build" >"$dir/output.log" 2>&1 ||
-        status=$?
+    "${pin[@]}" bash "$here/whole-run.sh" "$build" >"$dir/output.log" 2>&1 || status=$?
     seconds=$(($(date +%s) - start))
     failed=()
     if [ -f "$build/Testing/Temporary/LastTestsFailed.log" ]; then
@@ -52,13 +52,18 @@ for run in $(seq 1 "$runs"); do
         continue
     fi
     failed_runs=$((failed_runs + 1))
-    # A run can fail before or after CTest (the harness's set-up, the local service): it is named so.
-    [ ${#failed[@]} -gt 0 ] || failed=("(the run itself, exit code $status: see output.log)")
+    # A run stopped at the whole-run limit fails as a run, whatever CTest had counted by then; so does one that
+    # failed before or after CTest (the harness's set-up, the local service).
+    if [ "$status" -eq 124 ]; then
+        failed+=("(the run itself, stopped at the whole-run limit: see output.log)")
+    elif [ ${#failed[@]} -eq 0 ]; then
+        failed=("(the run itself, exit code $status: see output.log)")
+    fi
     for name in "${failed[@]}"; do
         failures[$name]=$((${failures[$name]:-0} + 1))
     done
     say "run $run: FAILED in $seconds s: ${failed[*]}"
-    cp "$build/Testing/Temporary/LastTest.log" "$dir/" 2>/dev/null || true
+    [ ! -f "$build/Testing/Temporary/LastTest.log" ] || cp "$build/Testing/Temporary/LastTest.log" "$dir/"
     # Every picture written during the run: the journeys' screenshots and what the window tests saved.
     mkdir -p "$dir/pictures"
     (cd "$build" && find . -path ./repeat -prune -o -name '*.png' -newer "$marker" \

@@ -30,7 +30,7 @@ failed=()
 for dir in "${runs[@]}"; do
     echo "test: running every test on $dir"
     # A hung Wine process must fail the run, never stall it: each whole run has a ceiling too.
-    if ! timeout --signal=KILL 3000 bash "$here/harness.sh" "$dir" bash "$here/run-ctest.sh" "$dir" "$@"; then
+    if ! bash "$here/whole-run.sh" "$dir" "$@"; then
         failed+=("$dir")
     fi
 done

@@ -256,12 +256,15 @@ class Window:
         left, top, right, bottom = self.layout.rect(name)
         return (x + left, y + top, x + right, y + bottom)
 
-    def settle(self, timeout):
-        """Waits until the window's position has held for SETTLED_SECONDS and it has painted there; takes it."""
+    def settle(self, timeout, program=None):
+        """Waits until the window's position has held for SETTLED_SECONDS and it has painted there; takes it. With the
+        program whose window it is, a program that has ended fails the wait at once (Program.fail_if_ended)."""
         seen = {"at": None, "since": 0.0, "painted": None}
 
         def settled():
             at, now = self.geometry(), time.monotonic()
+            if at is None and program is not None:
+                program.fail_if_ended(self.what, self.logs)
             if at != seen["at"]:
                 seen.update(at=at, since=now, painted=None)
                 return None
@@ -290,13 +293,21 @@ def find_windows(title, size):
     return found
 
 
-def wait_window(what, title, layout, timeout=30, logs=None):
+def wait_window(what, title, layout, timeout=30, logs=None, program=None):
     """Waits for a shown window of this title and the layout's size, and takes it once it has settled (its position
-    holds and it has painted); logs: the installation folder whose log2.log its program writes."""
+    holds and it has painted); logs: the installation folder whose log2.log its program writes. program: the started
+    Program whose window it is; once that start has ended with no such window, the wait fails at once, saying how it
+    ended (Program.fail_if_ended), instead of at its limit."""
     deadline = time.monotonic() + timeout
-    xid = wait_for(what, lambda: next(iter(find_windows(title, layout.size)), None), timeout)
-    window = Window(xid, layout, what, logs)
-    window.settle(max(deadline - time.monotonic(), SETTLED_SECONDS * 2))
+
+    def shown():
+        xid = next(iter(find_windows(title, layout.size)), None)
+        if xid is None and program is not None:
+            program.fail_if_ended(what, logs)
+        return xid
+
+    window = Window(wait_for(what, shown, timeout), layout, what, logs)
+    window.settle(max(deadline - time.monotonic(), SETTLED_SECONDS * 2), program)
     return window
 
 
@@ -344,8 +355,9 @@ def click_expecting(window, control, what, effect, timeout=EFFECT_SECONDS):
     """Clicks a control (its name, or a point of the window in client coordinates) that must start something, and
     waits for effect() (opens, closes, Changes, Either, Service.asked) to tell its first visible sign, what; it is
     never clicked again. Without that sign within timeout the step fails at once, saying where the window stood at
-    the click and now, what it showed then and now, with a picture of each and of the screen, and the end of its
-    program's log."""
+    the click and at the end of the wait, what it showed then, with a picture of each and of the screen at the end of
+    the wait, what the program did after the wait (the sign coming late, the window moving or changing), and the end
+    of its program's log."""
     point = _centre(window, control) if isinstance(control, str) else control
     label = control if isinstance(control, str) else f"point-{point[0]}-{point[1]}"
     shown = {}
@@ -361,17 +373,34 @@ def click_expecting(window, control, what, effect, timeout=EFFECT_SECONDS):
         return wait_for(what, effect, timeout)
     except WaitTimeout:
         pass
+    # The moment the wait ended, read at once and in one picture of the screen: keeping the pictures takes a while,
+    # and the program may go on meanwhile.
+    end = "at the end of the wait"
     now = window.geometry()
+    screen = _ppm(["import", "-window", "root"])
     lines = [f"clicked {label} of {window.what} at {point}: no sign of {what} within {timeout} s",
-             f"the window stood at {at} at the click, and {'is gone' if now is None else f'stands at {now}'} now"]
+             f"the window stood at {at} at the click, and {'was gone' if now is None else f'stood at {now}'} {end}"]
     if now is not None:
-        shown["now"] = _grab_ppm(_rect_of(now))
-        lines.append("what it shows is " + ("unchanged since the click" if shown["now"] == shown["at the click"] else
-                                            "changed since the click"))
+        shown[end] = _crop_ppm(screen, _rect_of(now))
+        lines.append(f"what it showed {end} was " +
+                     ("unchanged since the click" if _same_picture(shown[end], shown["at the click"]) else
+                      "changed since the click"))
     for moment, ppm in shown.items():
         kept = _keep(ppm, f"{label}-{moment.replace(' ', '-')}")
         lines.append(f"{moment} it showed {_describe(ppm)}: {kept}")
-    lines.append(f"the screen now: {_screenshot(f'{label}-no-effect')}")
+    lines.append(f"the screen {end}: {_keep(screen, f'{label}-no-effect')}")
+    # What the program did after the wait, seen now that the pictures are kept: a late sign is told as late, never
+    # shown as if it had come within the wait.
+    later = window.geometry()
+    went_on = [f"the sign of {what} came"] if effect() else []
+    if later != now:
+        went_on.append("the window went" if later is None else f"the window stands at {later}")
+    elif now is not None:
+        picture = _grab_ppm(_rect_of(later))
+        if not _same_picture(picture, shown[end]):
+            went_on.append(f"what it shows changed: {_keep(picture, f'{label}-after-the-wait')}")
+    if went_on:
+        lines.append("after the wait the program went on: " + "; ".join(went_on))
     if window.logs:
         lines.append("log2.log ends:\n      " + "\n      ".join(client_log(window.logs).splitlines()[-12:]))
     raise ClickFailed("\n    ".join(lines))
@@ -484,6 +513,20 @@ def _ppm_body(data):
     return int(fields.group(1)), int(fields.group(2)), data[fields.end():]
 
 
+def _crop_ppm(data, rect):
+    """The part of a binary PPM picture of the screen inside rect (left, top, right, bottom), as a binary PPM; a rect
+    that reaches past the picture's edges is cut at them, as a grab of it would be."""
+    width, height, body = _ppm_body(data)
+    left, top, right, bottom = max(rect[0], 0), max(rect[1], 0), min(rect[2], width), min(rect[3], height)
+    rows = [body[(y * width + left) * 3:(y * width + right) * 3] for y in range(top, bottom)]
+    return b"P6\n%d %d\n255\n" % (max(right - left, 0), max(bottom - top, 0)) + b"".join(rows)
+
+
+def _same_picture(first, second):
+    """Whether two binary PPM pictures hold the same pixels."""
+    return _ppm_body(first) == _ppm_body(second)
+
+
 def _pixels(data, area=None):
     """A binary PPM's pixels as rows of (r, g, b); those inside area (left, top, right, bottom) alone if given."""
     width, height, body = _ppm_body(data)
@@ -534,12 +577,6 @@ def _keep(ppm, name):
     """Keeps a picture beside the run's screenshots; where it went."""
     path = _evidence_path(name)
     subprocess.run(["convert", "ppm:-", path], input=ppm, check=True, timeout=30)
-    return path
-
-
-def _screenshot(name):
-    path = _evidence_path(name)
-    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
     return path
 
 
@@ -840,6 +877,33 @@ def _children():
             if entry.isdigit() and (_stat_fields(entry) or [b"", b""])[1:2] == [me]]
 
 
+def _end_status(pid):
+    """The exit code (or -N for a signal N) of a child process (adopted ones included) that has ended, without
+    reaping it (exit_code still reads it); None while it runs or once it has been reaped."""
+    try:
+        ended = os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+    except ChildProcessError:
+        return None
+    if ended is None:
+        return None
+    return ended.si_status if ended.si_code == os.CLD_EXITED else -ended.si_status
+
+
+def _file_end(path, start=0, lines=15):
+    """The last lines of a file from byte start on, as text ("" when there is none)."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(start)
+            data = f.read()
+    except OSError:
+        return ""
+    return "\n".join(data.decode(errors="replace").splitlines()[-lines:])
+
+
+class ProgramEnded(AssertionError):
+    pass
+
+
 class Program:
     """A Windows program started through `wine`, and the program's own process, whose end tells how it ended.
 
@@ -849,7 +913,12 @@ class Program:
     program's: a killed program leaves it exiting with 0. The program's own process is then one this process adopted
     (adopt_orphans). It is told apart by a mark this start puts into the environment (Wine hands it on to every
     process the program starts, so of the marked processes only the first to run the program's image counts), and
-    watched for from the start, as a process that has ended no longer shows what it ran."""
+    watched for from the start, as a process that has ended no longer shows what it ran.
+
+    A wait for the program's window (wait_window) asks whether the whole start has ended: the process `wine` returned
+    and every process that carries the start's mark. Not the program's own process alone: a program may go on in
+    another process and end its own on purpose (the uninstaller goes on from its copy in the temporary folder and its
+    own process ends with 0), and the window is the other's."""
 
     _MARK = "VELKARO_START"
     _starts = itertools.count(1)
@@ -864,11 +933,17 @@ class Program:
         self.image = os.path.realpath(image)
         mark = f"{os.getpid()}-{next(self._starts)}"
         self._mark = f"{self._MARK}={mark}".encode()
+        # Where the program's output goes, and how far that file went before this start.
+        self.output_path = getattr(output, "name", None)
+        self._output_from = os.path.getsize(self.output_path) if self.output_path else 0
+        self._started = time.monotonic()
         self.starter = subprocess.Popen(command, cwd=cwd, stdout=output or subprocess.DEVNULL,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                         env=dict(os.environ, **(env or {}), **{self._MARK: mark}))
         self._own = None
         self._code = None
+        # The processes of this start seen running, by pid: the program files they ran.
+        self._seen = {self.starter.pid: "the process wine returned"}
         self._watched = threading.Event()
         threading.Thread(target=self._watch, name=f"watch {os.path.basename(image)}", daemon=True).start()
 
@@ -903,6 +978,43 @@ class Program:
             raise AssertionError(f"no process of {self.image} was seen for this start (the process wine returned, "
                                  f"{self.starter.pid}, {ended})")
         return self._own
+
+    def ended(self):
+        """Whether this start has ended: the process `wine` returned and every process that carries the start's mark
+        (the program, and what it started). WINE: a process it starts is forked from the starting one, which waits
+        until that fork has handed the new process to this one (adopt_orphans), so no process of the start ends
+        before what it started is this process's child, with the mark in its environment."""
+        running = False
+        for pid in [self.starter.pid] + _children():
+            if not _running(pid):
+                continue
+            if pid != self.starter.pid and self._mark not in _proc_text(pid, "environ").split(b"\0"):
+                continue
+            running = True
+            files = sorted(os.path.basename(path) for path in _mapped_files(pid) if path.lower().endswith(".exe"))
+            if files:
+                self._seen[pid] = ", ".join(files)
+        return not running
+
+    def fail_if_ended(self, what, logs=None):
+        """Fails at once, with how this start ended, if it has ended while what was awaited: each process of it that
+        was seen and its exit code, the end of what the program wrote to its output file since this start (Wine's
+        own diagnosis included), and the end of log2.log in the folder logs."""
+        if not self.ended():
+            return
+        codes = []
+        for pid, files in self._seen.items():
+            code = self.starter.poll() if pid == self.starter.pid else _end_status(pid)
+            codes.append(f"{files} (process {pid}): exit code {'unknown' if code is None else code}")
+        lines = [f"{os.path.basename(self.image)} ended {time.monotonic() - self._started:.1f} s after its start, "
+                 f"while {what} was awaited", *codes]
+        if self.output_path:
+            output = _file_end(self.output_path, self._output_from) or "(nothing)"
+            lines.append(f"its output since the start ({self.output_path}) ends:\n      " +
+                         output.replace("\n", "\n      "))
+        if logs:
+            lines.append("log2.log ends:\n      " + "\n      ".join(client_log(logs).splitlines()[-12:]))
+        raise ProgramEnded("\n    ".join(lines))
 
     def wait(self, timeout=30):
         """Waits for the program's own process to end; its exit code, or -N for a signal N. The process `wine`
@@ -964,7 +1076,8 @@ class Client:
     def start(self):
         self.boxes_checked = len(box_texts(self.install_dir))
         self.process = start_program(self.install_dir, "Velkaro.exe", self.output_path, self.env)
-        self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60, logs=self.install_dir)
+        self.main = wait_window("the main window", f"^{MAIN_TITLE}$", MAIN, timeout=60, logs=self.install_dir,
+                                program=self.process)
 
     def click(self, name, what, effect=None, layout=MAIN_SIGNED_IN):
         """Clicks a control of the main window as its panel shows now (layout); the click must start what effect
@@ -990,7 +1103,8 @@ class Client:
 
     def window(self, caption, layout=SIGN_IN):
         """Waits for a window that opens from the main one (the sign-in window's pages by default)."""
-        return wait_window(f"the {caption} window", f"^{caption}$", layout, logs=self.install_dir)
+        return wait_window(f"the {caption} window", f"^{caption}$", layout, logs=self.install_dir,
+                           program=self.process)
 
     def press(self, window, name, path):
         """Clicks a button of a window opened from the main one that sends a request of path to the service: the
@@ -1010,7 +1124,7 @@ class Client:
         """Waits for the program's message box (its native title is the main window's); the box, which must be the
         only one shown since the last, tells text (as the client's log says: the box draws it, it has no window
         text)."""
-        box = wait_window(f"the message {text}", f"^{MAIN_TITLE}$", BOX, logs=self.install_dir)
+        box = wait_window(f"the message {text}", f"^{MAIN_TITLE}$", BOX, logs=self.install_dir, program=self.process)
         told = wait_for("log2.log to tell the box's text",
                         lambda: box_texts(self.install_dir)[self.boxes_checked:], 10)
         self.boxes_checked += len(told)
@@ -1046,7 +1160,8 @@ def start_uninstaller(install_dir, output_path):
     """Starts Tamsel.exe from the installation folder (it goes on from a copy in the temporary folder, which this
     process adopts) and waits for its window; returns the process and the window."""
     program = start_program(install_dir, "Tamsel.exe", output_path)
-    return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60, logs=install_dir)
+    return program, wait_window("the uninstaller", "卸载向导", UNINSTALLER, timeout=60, logs=install_dir,
+                                program=program)
 
 
 def start_uninstall(wizard):

@@ -14,6 +14,7 @@ import glob
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -23,12 +24,13 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from userdrive import (  # noqa: E402
-    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
+    CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, POLL_SECONDS, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
     Client, Program, Service, Shots, Layout, Window, call_log, Changes, click_expecting, click_point, client_log,
     closes, dominant_colour, exit_code, file_digest, finish_uninstaller, find_windows, folder_empty, grab, ink_columns,
     ink_extent, install_client, log, press_keys, reg_query, reg_values, shows_text_of_length, start_program,
     start_uninstall, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path,
     wine, world_commands, world_processes, WaitTimeout)
+import first_sight_stop  # noqa: E402
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
 # 101 mode 2, then 102 mode 1 (华南联通专线, entrance port 18602).
@@ -70,6 +72,12 @@ HELD_SHORTCUT = "C:\\velkaro-e2e-desktop\\Korvessa.lnk"
 WIZARD_HELD_S = 1.5
 # Longer than the system double-click time (500 ms by default).
 STOP_CLICK_PAUSE_S = 1.0
+
+
+def remove_file(path):
+    """Deletes a file if it is there."""
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(path)
 
 
 def still_runs(pid):
@@ -115,6 +123,42 @@ def tray_icons():
             icons.append([column, column])
     assert icons, "Wine's notification area shows no icon"
     return tray, [((left + right) // 2, row) for left, right in icons]
+
+
+class Holder:
+    """The holder of a program (first_sight_stop.py) and its lines, each read with a deadline: a holder that is late
+    or ends fails the step at once, under its own name."""
+
+    def __init__(self, process):
+        self.process = process
+        self._buffer = b""
+
+    def read(self, what, timeout, program=None, too_late=None):
+        """The holder's next line, which tells what; while program's window is awaited, a program that has ended
+        fails at once (Program.fail_if_ended), and so does a line that can only come too late (too_late() tells why,
+        when nothing more came from the holder)."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self._buffer:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the holder (first_sight_stop.py) did not tell {what} within {timeout} s")
+            if program is not None:
+                program.fail_if_ended(what)
+            if not select.select([self.process.stdout], [], [], POLL_SECONDS)[0]:
+                late = too_late() if too_late else None
+                if late:
+                    raise AssertionError(f"the holder (first_sight_stop.py) has not told {what}, and {late}")
+            else:
+                chunk = os.read(self.process.stdout.fileno(), 4096)
+                if not chunk:
+                    raise AssertionError(f"the holder (first_sight_stop.py) ended with exit code "
+                                         f"{self.process.wait(timeout=30)} before it told {what}")
+                self._buffer += chunk
+        line, self._buffer = self._buffer.split(b"\n", 1)
+        return line.decode().strip()
+
+    def expect(self, line, what, timeout):
+        told = self.read(what, timeout)
+        assert told == line, f"the holder (first_sight_stop.py) told {told!r} instead of {what}"
 
 
 class Only:
@@ -494,31 +538,43 @@ class Journeys:
             finish_uninstaller(program, wizard)
 
     def uninstall_wizard_held_at_first_sight(self):
-        """The wizard's process stopped the moment its window first shows, at (0,0) before it is centred, and
-        continued after WIZARD_HELD_S, as a loaded machine may hold it: the wizard is taken only once it has settled
-        where it was centred, and the click on its button lands and starts the uninstall."""
+        """The wizard's process stopped the moment its X window is created, before the wizard shows it at (0,0) and
+        centres it, and continued after WIZARD_HELD_S, as a loaded machine may hold it: the window shows and moves
+        only after the hold, the wizard is taken once it has settled where it was centred, and the click on its
+        button lands and starts the uninstall."""
         with self.step("uninstall-wizard-held-at-first-sight"):
             self.reinstall()
             stopper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "first_sight_stop.py")
-            holder = subprocess.Popen([sys.executable, stopper, *map(str, UNINSTALLER.size), str(WIZARD_HELD_S)],
-                                      stdout=subprocess.PIPE, text=True)
+            holder = Holder(subprocess.Popen([sys.executable, stopper, "卸载向导", str(WIZARD_HELD_S)],
+                                             stdout=subprocess.PIPE))
             try:
-                assert holder.stdout.readline().strip() == "ready", "the holder does not watch the windows"
-                program, wizard = start_uninstaller(self.install, os.path.join(self.world, "uninstaller.out"))
-                stopped = holder.stdout.readline().strip()
-                held = re.fullmatch(r"stopped \d+ at (-?\d+),(-?\d+)", stopped)
+                holder.expect("ready", "that it watches the windows", 10)
+                program = start_program(self.install, "Tamsel.exe", os.path.join(self.world, "uninstaller.out"))
+                stopped = holder.read("the wizard's stop at its window's creation", 60, program,
+                                      lambda: find_windows("^卸载向导$", UNINSTALLER.size) and "the wizard shows")
+                held = re.fullmatch(r"stopped (\d+) window (\d+) at (-?\d+),(-?\d+) (shown|unshown)", stopped)
                 assert held, f"the holder did not stop the wizard: {stopped!r}"
-                # The holder sees the window only once X has mapped it, and the wizard centres it within some
-                # milliseconds: on a loaded machine the hold may come after the centring, and the step then shows a
-                # wizard held at its settled place. Either way it must be taken where it settled and the click land.
-                before_centring = held.groups() == ("0", "0")
-                log(f"    the wizard was held at {held.group(1)},{held.group(2)} "
-                    f"({'before' if before_centring else 'after'} it was centred); taken at {wizard.taken}")
-                assert wizard.taken[:2] != (0, 0), "the wizard was taken where it stood before it was centred"
-                assert holder.stdout.readline().strip() == "continued"
+                holder.expect("continued", "the wizard's continuation", WIZARD_HELD_S + 5)
+                wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install,
+                                     program=program)
+                after = []
+                while not after or after[-1] != "done":
+                    after.append(holder.read("the wizard's window shown and moved after the hold",
+                                             first_sight_stop.WATCH_SECONDS + 5))
             finally:
-                holder.kill()
-                holder.wait(timeout=30)
+                holder.process.kill()
+                holder.process.wait(timeout=30)
+            at_stop = (int(held.group(3)), int(held.group(4)))
+            log(f"    the wizard was held at its window's creation, {held.group(5)} at {at_stop[0]},{at_stop[1]}; "
+                f"after the hold: {', '.join(after[:-1]) or 'nothing'}; taken at {wizard.taken}")
+            assert held.group(2) == str(int(wizard.xid)), \
+                f"the holder stopped window {held.group(2)}, not the wizard's ({wizard.xid})"
+            # Before the centring: the window was not shown at the stop, showed after it, and moved from there to
+            # where it was taken.
+            assert held.group(5) == "unshown", "the hold came after the wizard had shown its window"
+            assert wizard.taken[:2] != at_stop and f"moved to {wizard.taken[0]},{wizard.taken[1]}" in after, \
+                f"the wizard was not centred after the hold: at the stop {at_stop}, after it {after}, " \
+                f"taken at {wizard.taken}"
             # The wizard as it was taken once its program went on: centred and painted.
             self.shots.take("uninstall-wizard-held-taken")
             start_uninstall(wizard)
@@ -535,16 +591,19 @@ class Journeys:
         """Starts Tamsel.exe from the installation folder with the stand-ins' logs; its process."""
         return start_program(self.install, "Tamsel.exe", os.path.join(self.world, "uninstaller.out"), self.env)
 
-    def uninstaller_box(self, what, layout=UNINSTALLER_BOX):
-        return wait_window(what, "^卸载向导$", layout, timeout=60, logs=self.install)
+    def uninstaller_box(self, what, layout=UNINSTALLER_BOX, program=None):
+        return wait_window(what, "^卸载向导$", layout, timeout=60, logs=self.install, program=program)
 
     def uninstaller_log(self):
         return client_log(self.install)
 
     def uninstall_tampered_entry(self):
+        root = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+        # The step checks that no log appears at the root of the drive: one left by an earlier run in this reused
+        # prefix must not fail it, nor stand for this run's.
+        remove_file(os.path.join(root, "log2.log"))
         with self.step("uninstall-tampered-entry"):
             self.reinstall()
-            root = os.path.join(os.environ["WINEPREFIX"], "drive_c")
             canary = os.path.join(root, ROOT_CANARY)
             with open(canary, "w") as f:
                 f.write("a file of the user at the root of the drive\n")
@@ -557,7 +616,7 @@ class Journeys:
             wine("reg", "add", UNINSTALL_KEY, "/v", "UninstallString", "/t", "REG_SZ", "/d", "C:\\Tamsel.exe", "/f",
                  "/reg:32", check=True)
             program = self.start_uninstaller_only()
-            box = self.uninstaller_box("the refusal of the tampered entry")
+            box = self.uninstaller_box("the refusal of the tampered entry", program=program)
             self.shots.take("uninstall-tampered-entry-message")
             assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
             click_expecting(box, "ok_btn", "the refusal closing", closes(box))
@@ -671,10 +730,11 @@ class Journeys:
             wait_for("the redirection rules", self.rules)
         with self.step("uninstall-while-accelerating-question"):
             program = self.start_uninstaller_only()
-            question = self.uninstaller_box("the question whether to end the client", UNINSTALLER_QUESTION)
+            question = self.uninstaller_box("the question whether to end the client", UNINSTALLER_QUESTION, program)
             self.shots.take("uninstall-while-accelerating-asked")
             click_expecting(question, "ok_btn", "the question closing", closes(question))
-            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install)
+            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install,
+                                 program=program)
             # The client runs its own shut-down: the end report closes the service's session.
             wait_for("the client's end report", lambda: len(self.service.answered("/Speed/Server/endUp")) > ends)
             self.client.process.wait(timeout=60)
@@ -716,6 +776,16 @@ class Journeys:
         deleted. The finish page names it and says that running the uninstaller again finishes the job; the entry
         still runs an uninstaller, nothing points at the deleted client, and its saved account is gone. Once the
         updater has ended, the entry run as Windows runs it completes the uninstall."""
+        users = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users")
+        # The step waits for the client's shortcuts to appear and checks that the uninstall takes them: those an
+        # earlier run left in this reused prefix go first, so they cannot stand for this run's.
+        for left in glob.glob(os.path.join(users, "*", "Desktop", "Korvessa.lnk")) + \
+                glob.glob(os.path.join(users, "*", "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                                       "Korvessa")):
+            if os.path.isdir(left):
+                shutil.rmtree(left)
+            else:
+                os.remove(left)
         with self.step("held-file-installed"):
             self.reinstall()
             # Registered under the installer's name, the client's start-up makes its shortcuts and its own entry.
@@ -726,7 +796,6 @@ class Journeys:
                              lambda: (lambda values: values if values and values.get("DisplayName") == "Korvessa"
                                       and values.get("DisplayShortcut") else None)(reg_values(UNINSTALL_KEY, True)))
             desktop = self.unix_path(entry["DisplayShortcut"])
-            users = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users")
             start_menu = wait_for("the client's Start Menu folder", lambda: glob.glob(
                 os.path.join(users, "*", "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Korvessa")))[0]
             wait_for("the client's shortcuts", lambda: os.path.exists(desktop) and sorted(os.listdir(start_menu)) ==
@@ -767,7 +836,8 @@ class Journeys:
             # program it starts is the uninstaller in the installation folder.
             runner = Program(["wine", "C:\\windows\\system32\\uninstaller.exe", "--remove", "Velkaro"],
                              os.path.join(self.install, "Tamsel.exe"))
-            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install)
+            wizard = wait_window("the uninstaller", "^卸载向导$", UNINSTALLER, timeout=60, logs=self.install,
+                                 program=runner)
             start_uninstall(wizard)
             wait_for("the installation folder to be emptied", lambda: folder_empty(self.install), 60)
             wait_for("the uninstall entry to go", lambda: reg_query(UNINSTALL_KEY, view32=True) is None)
@@ -846,7 +916,7 @@ class Journeys:
             # The copy left in the temporary folder, started by hand, finds nothing to uninstall and changes nothing.
             before = sorted(os.listdir(temp_here))
             program = start_program(temp_here, "Tamsel.exe", os.path.join(self.world, "uninstaller.out"))
-            box = self.uninstaller_box("the answer that nothing is installed")
+            box = self.uninstaller_box("the answer that nothing is installed", program=program)
             self.shots.take("uninstalled-copy-in-temp-message")
             assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
             click_expecting(box, "ok_btn", "the answer closing", closes(box))
@@ -876,7 +946,7 @@ class Journeys:
                 wine("reg", "add", UNINSTALL_KEY, "/v", "UninstallString", "/t", "REG_SZ", "/d", value, "/f",
                      "/reg:32", check=True)
                 program = self.start_uninstaller_only()
-                box = self.uninstaller_box("the refusal of the entry")
+                box = self.uninstaller_box("the refusal of the entry", program=program)
                 self.shots.take(f"uninstall-refused-{name}-message")
                 assert not find_windows("^卸载向导$", UNINSTALLER.size), "the uninstaller offered to uninstall"
                 click_expecting(box, "ok_btn", "the refusal closing", closes(box))

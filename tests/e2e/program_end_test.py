@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Inside the harness: a program started through `wine` is read at its own process's end, whether `wine` runs it
 itself or starts it as a second process and waits for it (`start /wait` here, as Wine's 32-bit loader does for a
-64-bit program): killed, it ends by the signal; ended by itself before a kill, it tells its own exit code.
+64-bit program): killed, it ends by the signal; ended by itself before a kill, it tells its own exit code. A program
+that ends before the window awaited of it shows fails that wait at once, with its exit code and Wine's diagnosis.
 
     program_end_test.py BUILD_DIR
 """
@@ -14,10 +15,15 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from userdrive import Program, wait_for, windows_path, world_processes  # noqa: E402
+from userdrive import Layout, Program, ProgramEnded, wait_for, wait_window, windows_path, world_processes  # noqa: E402
 
 # A name no other test program starts or ends processes by.
 PROBE = "velkaro-end-probe.exe"
+# The uninstaller tests' client stand-in, which ends with exit code 3 when it cannot create its window, under a name of
+# its own.
+NO_WINDOW = "velkaro-no-window-probe.exe"
+# An X display no server serves in the test world (its /tmp is private): Wine can load no display driver there.
+NO_DISPLAY = ":1999"
 
 
 class ProgramEnd(unittest.TestCase):
@@ -68,6 +74,24 @@ class ProgramEnd(unittest.TestCase):
                 time.sleep(0.5)
                 os.kill(pid, signal.SIGKILL)
                 self.assertEqual(0, program.wait(), "the end of a program that was not running when killed")
+
+    def test_a_program_that_ends_before_its_window_fails_the_wait_at_once(self):
+        image = os.path.join(self.folder, NO_WINDOW)
+        shutil.copy(os.path.join(self.build, "tests", "uninstaller", "velkaro_fake_client.exe"), image)
+        output = os.path.join(self.folder, "no-window.out")
+        with open(output, "ab") as out:
+            program = Program(["wine", windows_path(image), windows_path(os.path.join(self.folder, "unused")),
+                               "ignore"], image, output=out, env={"DISPLAY": NO_DISPLAY})
+        self.started.append(program)
+        started = time.monotonic()
+        with self.assertRaises(ProgramEnded) as ended:
+            wait_window("the stand-in's window", "^Korvessa$", Layout('<Window size="10,10" />'), timeout=60,
+                        program=program)
+        report = str(ended.exception)
+        print(f"the wait failed {time.monotonic() - started:.1f} s after the start:\n    {report}", flush=True)
+        self.assertIn("exit code 3", report)
+        self.assertIn(output, report)
+        self.assertIn("Application tried to create a window, but no driver could be loaded", report)
 
 
 if __name__ == "__main__":
