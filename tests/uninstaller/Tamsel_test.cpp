@@ -222,8 +222,13 @@ protected:
         WriteEntry(install + L"Tamsel.exe", L"");
     }
     void TearDown() override {
-        for (HWND window : WindowsOf(L"CMainWnd", L"卸载向导"))
-            CloseUninstaller(window);
+        // A test that stopped part-way may leave an uninstaller waiting behind its box as well as one with its
+        // wizard: both end here, the boxes first (a wizard's question answered so ends its process), so that the
+        // next test starts with none.
+        for (const wchar_t* windowClass : {L"CMessageBoxExWnd", L"CMainWnd"}) {
+            for (HWND window : WindowsOf(windowClass, L"卸载向导"))
+                CloseUninstaller(window);
+        }
         ForgetPendingRenames(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingValue, scratch.path() + L"\\");
         RemoveRootFiles();
         UninstallEntryTest::TearDown();
