@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -113,14 +114,33 @@ protected:
     ChildProcess engine_;
 };
 
-// The ids of the processes whose parent is the process given.
-std::vector<DWORD> ChildrenOf(DWORD parent) {
+ULONGLONG Ticks(const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// When the process with this id was created; zero when there is no such process.
+ULONGLONG CreationTimeOf(DWORD id) {
+    const UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
+        return 0;
+    return Ticks(created);
+}
+
+// The ids of the processes that the process with this id, created at parentCreated, started. A process keeps its
+// parent's id after the parent has ended, and a new process may then get that id: Wine's services.exe, started by a
+// process of the prefix's start-up long gone, would pass for a child of any process given that id. Only processes
+// created after the parent count (one whose time cannot be read still counts).
+std::vector<DWORD> ChildrenOf(DWORD parent, ULONGLONG parentCreated) {
     std::vector<DWORD> children;
     const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID == parent)
+        if (entry.th32ParentProcessID != parent)
+            continue;
+        const ULONGLONG created = CreationTimeOf(entry.th32ProcessID);
+        if (created == 0 || created >= parentCreated)
             children.push_back(entry.th32ProcessID);
     }
     return children;
@@ -134,7 +154,30 @@ TEST_F(TorvTest, started_by_the_tests_it_gets_no_console_host) {
     ASSERT_TRUE(engine_.Start(torv_, EngineCommandLine("127.0.0.1", 9, FreeLoopbackPort())));
     // Logged from its main: any console it gets is set up by then.
     ASSERT_FALSE(FindLogLine(WaitForLogLine(torvLogPath(), "Listen"), "Listen").empty());
-    EXPECT_EQ(ChildrenOf(engine_.Id()), std::vector<DWORD>{});
+    EXPECT_EQ(ChildrenOf(engine_.Id(), CreationTimeOf(engine_.Id())), std::vector<DWORD>{});
+}
+
+// A process older than its parent's id: the parent has ended and the id may name a newer process. The system's own
+// services are such processes.
+TEST(ChildrenOfTest, a_process_that_outlived_its_parent_is_no_child_of_a_newer_process_with_that_id) {
+    const UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    BOOL more = Process32FirstW(snapshot.get(), &entry);
+    for (; more; more = Process32NextW(snapshot.get(), &entry)) {
+        const ULONGLONG created = CreationTimeOf(entry.th32ProcessID);
+        const ULONGLONG parentCreated = CreationTimeOf(entry.th32ParentProcessID);
+        if (entry.th32ParentProcessID != 0 && created != 0 && (parentCreated == 0 || parentCreated > created))
+            break;
+    }
+    ASSERT_TRUE(more) << "no process outlived its parent";
+    SCOPED_TRACE(testing::PrintToString(std::wstring(entry.szExeFile)));
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::vector<DWORD> children = ChildrenOf(entry.th32ParentProcessID, Ticks(now));
+    EXPECT_EQ(std::count(children.begin(), children.end(), entry.th32ProcessID), 0)
+        << "process " << entry.th32ProcessID << " counted as started by a process newer than itself with id "
+        << entry.th32ParentProcessID;
 }
 
 TEST_F(TorvTest, decodes_its_command_line_and_relays_to_the_entrance_counting_the_bytes) {
