@@ -246,7 +246,7 @@ class Window:
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")) if len(values) >= 4 else None
 
     def exists(self):
-        return self.xid in _xdotool("search", "--onlyvisible", "--name", ".").split()
+        return self.xid in shown_windows()
 
     def pid(self):
         return int(_xdotool("getwindowpid", self.xid).strip() or 0)
@@ -282,10 +282,15 @@ class Window:
             raise WaitTimeout(f"{failure}: {state}") from None
 
 
+def shown_windows(title="."):
+    """The shown windows (xdotool's ids) whose title matches the regular expression."""
+    return _xdotool("search", "--onlyvisible", "--name", title).split()
+
+
 def find_windows(title, size):
     """The shown windows whose title matches the regular expression and whose size is size."""
     found = []
-    for xid in _xdotool("search", "--onlyvisible", "--name", title).split():
+    for xid in shown_windows(title):
         window = Window(xid, None)
         geometry = window.geometry()
         if geometry and geometry[2:] == tuple(size):

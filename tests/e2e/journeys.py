@@ -27,9 +27,9 @@ from userdrive import (  # noqa: E402
     CLIENT_KEY, LINES, MAIN, MAIN_ACCELERATING, MAIN_SIGNED_IN, POLL_SECONDS, SIGN_IN, UNINSTALLER, UNINSTALL_KEY,
     Client, Program, Service, Shots, Layout, Window, call_log, Changes, click_expecting, click_point, client_log,
     closes, dominant_colour, exit_code, file_digest, finish_uninstaller, find_windows, folder_empty, grab, ink_columns,
-    ink_extent, install_client, log, press_keys, reg_query, reg_values, shows_text_of_length, start_program,
-    start_uninstall, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone, windows_path,
-    wine, world_commands, world_processes, WaitTimeout)
+    ink_extent, install_client, log, press_keys, reg_query, reg_values, shown_windows, shows_text_of_length,
+    start_program, start_uninstall, start_uninstaller, state_file, type_into, wait_for, wait_window, wait_window_gone,
+    windows_path, wine, world_commands, world_processes, WaitTimeout)
 import first_sight_stop  # noqa: E402
 
 # The line window builds one 50-pixel row per line and mode, in the order of the service's list: 101 mode 1,
@@ -92,8 +92,7 @@ def still_runs(pid):
 def shown_front_to_back():
     """The shown top-level windows (xdotool's ids), the front one first: the X server's stacking order, which is the
     order the user sees them in."""
-    shown = set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
-                               text=True, timeout=20).stdout.split())
+    shown = set(shown_windows())
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=20).stdout
     # xwininfo lists the root's children front to back.
     stacked = [str(int(xid, 16)) for xid in re.findall(r"^\s+(0x[0-9a-f]+)\s", tree, re.M)]
@@ -104,9 +103,7 @@ def tray_icons():
     """Wine's own notification area, the window "Wine System Tray" that it shows where the desktop has none, and the
     centres of its icons in it, left to right (the order they were added in): found on its picture, as icons on a
     plain background in a row below the caption."""
-    xid = wait_for("Wine's notification area",
-                   lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$"],
-                                          capture_output=True, text=True, timeout=20).stdout.split())[0]
+    xid = wait_for("Wine's notification area", lambda: shown_windows("^Wine System Tray$"))[0]
     tray = Window(xid, None, "Wine's notification area")
     tray.taken = tray.geometry()
     x, y, width, height = tray.taken
