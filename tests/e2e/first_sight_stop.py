@@ -1,21 +1,22 @@
 #!/usr/bin/python3
 """Holds a program at the first sight of its window, as a loaded machine may, before the program can show or move
 it: the process that owns the first X window of the given title that is created (its _NET_WM_PID) is stopped at
-once, kept stopped for the given time, and continued. Then the window is watched until it has shown and moved, so
-that the caller can tell where the hold came (the window unshown at the stop and moved after it: before the
-program centred it). Runs as a process of its own, so that nothing of the caller's delays the stop.
+once, kept stopped for the given time, and continued. Then the window is watched until it is shown away from where it
+stood at the stop, so that the caller can tell where the hold came (the window unshown at the stop and moved after
+it: before the program centred it). Runs as a process of its own, so that nothing of the caller's delays the stop.
 
     first_sight_stop.py TITLE SECONDS
 Prints "ready" once it watches; "stopped PID window XID at X,Y shown|unshown" (the window as it stood once the stop
 held); "continued"; then "shown at X,Y" when the window is mapped (not when it was already shown at the stop) and
-"moved to X,Y" for its first move after that, each once, watching for at most WATCH_SECONDS after the continue;
-then "done".
+"moved to X,Y" for each move after the continue, shown or not, until it is shown away from its place at the stop or
+WATCH_SECONDS have passed since the continue; then "done".
 
 WINE (8, X11 driver), as watched for the wizard: its X window is created inside CreateWindowEx at (0,0) (116 x 27),
-its title and _NET_WM_PID follow within a few milliseconds, it is resized to the layout's size, mapped at (0,0) some
-20 to 60 ms after its creation, and moved to the centre some 20 ms after that. So the hold comes before the centring
-only if the holder acts within those milliseconds: the caller checks that it did (the window unshown at the stop, and
-moved only after the continue), and a hold that came late fails its step.
+its title and _NET_WM_PID follow within a few milliseconds, it is resized to the layout's size and, some 20 to 60 ms
+after its creation, mapped at (0,0) and moved to the centre some 20 ms later, or moved to the centre first and
+mapped there. So the hold comes before the centring only if the holder acts within those milliseconds: the caller
+checks that it did (the window unshown at the stop, and moved only after the continue), and a hold that came late
+fails its step.
 """
 
 import ctypes
@@ -124,7 +125,9 @@ def main():
     event = ctypes.create_string_buffer(192)
     held = None
     watched_until = None
-    shown = None
+    # The window's place as last told, and whether it has shown.
+    place = None
+    shown = False
     while watched_until is None or time.monotonic() < watched_until:
         select.select([_X11.XConnectionNumber(display)], [], [], 0.1)
         while _X11.XPending(display):
@@ -140,18 +143,21 @@ def main():
                 pid = _owner(display, window, pid_atom, name_atom, title)
                 if pid:
                     held = window
-                    shown = hold_program(display, window, pid, hold)
+                    x, y, shown = hold_program(display, window, pid, hold)
+                    place = stop = (x, y)
                     watched_until = time.monotonic() + WATCH_SECONDS
             elif held is not None and kind in (_MAP_NOTIFY, _CONFIGURE_NOTIFY) and \
                     ctypes.c_ulong.from_buffer(event, _WINDOW_OFFSET).value == held:
                 at = _state(display, held)
                 if at is None:
                     continue
-                if kind == _MAP_NOTIFY and shown is None:
-                    shown = at[:2]
+                if kind == _MAP_NOTIFY and not shown:
+                    shown = True
                     print(f"shown at {at[0]},{at[1]}", flush=True)
-                elif kind == _CONFIGURE_NOTIFY and shown is not None and at[:2] != shown:
+                elif kind == _CONFIGURE_NOTIFY and at[:2] != place:
                     print(f"moved to {at[0]},{at[1]}", flush=True)
+                place = at[:2]
+                if shown and place != stop:
                     watched_until = 0
                     break
     print("done", flush=True)
@@ -159,7 +165,7 @@ def main():
 
 def hold_program(display, window, pid, hold):
     """Stops the process pid, tells where its window stood once the stop held, continues it after hold seconds; the
-    window's position if it was shown at the stop, else None."""
+    window's position then, and whether it was shown."""
     os.kill(pid, signal.SIGSTOP)
     try:
         # What the program had asked of X before the stop is done by now.
@@ -171,7 +177,7 @@ def hold_program(display, window, pid, hold):
     finally:
         os.kill(pid, signal.SIGCONT)
     print("continued", flush=True)
-    return (x, y) if mapped else None
+    return x, y, mapped
 
 
 if __name__ == "__main__":

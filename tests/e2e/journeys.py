@@ -566,10 +566,11 @@ class Journeys:
                 f"after the hold: {', '.join(after[:-1]) or 'nothing'}; taken at {wizard.taken}")
             assert held.group(2) == str(int(wizard.xid)), \
                 f"the holder stopped window {held.group(2)}, not the wizard's ({wizard.xid})"
-            # Before the centring: the window was not shown at the stop, showed after it, and moved from there to
-            # where it was taken.
+            # Before the centring: the window was not shown at the stop, and reached where it was taken only after
+            # it, shown there or moved there (Wine maps it before or after it centres it).
             assert held.group(5) == "unshown", "the hold came after the wizard had shown its window"
-            assert wizard.taken[:2] != at_stop and f"moved to {wizard.taken[0]},{wizard.taken[1]}" in after, \
+            taken = f"{wizard.taken[0]},{wizard.taken[1]}"
+            assert wizard.taken[:2] != at_stop and {f"shown at {taken}", f"moved to {taken}"} & set(after), \
                 f"the wizard was not centred after the hold: at the stop {at_stop}, after it {after}, " \
                 f"taken at {wizard.taken}"
             # The wizard as it was taken once its program went on: centred and painted.
